@@ -1,73 +1,185 @@
 #include "playback/TAudioStreamUnit.h"
 
+#include "playback/AudioLibraryUnit.h"
 #include "playback/TStreamDownloadUnit.h"
 
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
-constexpr std::int64_t BytesPerSecond = 44100 * 4;
 constexpr std::size_t FeedBlock = 64 * 1024;
+// Opening gives up when nothing has come for this long.
 constexpr auto OpenTimeout = std::chrono::seconds(10);
 // playbin: audio only, volume in software.
 constexpr guint PlayFlagAudio = 1 << 1;
 constexpr guint PlayFlagSoftVolume = 1 << 4;
+
+std::int64_t TimeToBytes(std::int64_t Nanoseconds)
+{
+    const guint64 frames = gst_util_uint64_scale(static_cast<guint64>(Nanoseconds), AudioLibrary::SampleRate, GST_SECOND);
+    return static_cast<std::int64_t>(frames) * AudioLibrary::BytesPerFrame;
+}
+
+GstClockTime BytesToTime(std::int64_t Bytes)
+{
+    return gst_util_uint64_scale(static_cast<guint64>(Bytes), GST_SECOND, AudioLibrary::BytesPerSecond);
+}
+
+GstElement *CreateSink(const QByteArray &Description)
+{
+    GError *error = nullptr;
+    GstElement *sink = gst_parse_bin_from_description(Description.constData(), TRUE, &error);
+    g_clear_error(&error);
+    if (!sink)
+        return nullptr;
+    // A null output still plays in real time unless told otherwise.
+    if (!Description.contains("sync=")) {
+        GstIterator *sinks = gst_bin_iterate_sinks(GST_BIN(sink));
+        GValue item = G_VALUE_INIT;
+        while (gst_iterator_next(sinks, &item) == GST_ITERATOR_OK) {
+            auto *element = GST_ELEMENT(g_value_get_object(&item));
+            if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "sync"))
+                g_object_set(element, "sync", TRUE, nullptr);
+            g_value_reset(&item);
+        }
+        g_value_unset(&item);
+        gst_iterator_free(sinks);
+    }
+    return sink;
+}
+
+// The fixed format before the sink, so that positions always count the same PCM.
+GstCaps *OutputCaps()
+{
+    return gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, AudioLibrary::SampleFormat, "rate", G_TYPE_INT,
+                               AudioLibrary::SampleRate, "channels", G_TYPE_INT, AudioLibrary::Channels, "layout",
+                               G_TYPE_STRING, "interleaved", nullptr);
+}
 } // namespace
 
-struct TAudioStream::TSegmentHolder
+struct TAudioStream::TImpl
 {
+    std::unique_ptr<TStreamDownload> Download;
+    GstElement *Pipeline = nullptr;
+    GstAppSrc *AppSrc = nullptr;
+    std::function<void()> OnEnd;
+
+    std::mutex StateLock;
+    std::condition_variable StateChanged;
+    bool Opened = false;
+    bool Prerolled = false;
+    bool Failed = false;
+    bool Aborted = false;
+    bool Ended = false;
+    bool EndedComplete = false;
+    std::int64_t EndBytes = 0;
+    std::int64_t Duration = -1;
+
+    // The stream time reached by the last decoded block (streaming thread).
+    std::atomic<std::int64_t> DecodedEnd{0};
     GstSegment Segment;
+
+    // Feeding the download to the decoder; taken again from within pushes.
+    std::recursive_mutex FeedLock;
+    std::int64_t FeedOffset = 0;
+    bool WantData = false;
+    bool EndSent = false;
+
+    GstElement *CreateOutput(GstElement *Sink);
+    // Where the file holds Time, as the parser estimates it; -1 when unknown.
+    std::int64_t FileOffset(GstClockTime Time);
+    void Feed();
+    void EndReached(bool Clean);
+
+    static GstBusSyncReply OnBusMessage(GstBus *Bus, GstMessage *Message, gpointer Self);
+    static void OnSourceSetup(GstElement *Playbin, GstElement *Source, gpointer Self);
+    static GstPadProbeReturn OnProbe(GstPad *Pad, GstPadProbeInfo *Info, gpointer Self);
+    static void OnNeedData(GstAppSrc *Source, guint Length, gpointer Self);
+    static void OnEnoughData(GstAppSrc *Source, gpointer Self);
+    static gboolean OnSeekData(GstAppSrc *Source, guint64 Offset, gpointer Self);
 };
 
-TAudioStream::TAudioStream(GstElement *Sink, const QByteArray &URI, std::unique_ptr<TStreamDownload> Download)
-    : FDownload(std::move(Download)), FSegment(std::make_unique<TSegmentHolder>())
+TAudioStream::TAudioStream(const QByteArray &SinkDescription, const QByteArray &URI, std::unique_ptr<TStreamDownload> Download)
+    : FImpl(std::make_unique<TImpl>())
 {
-    gst_segment_init(&FSegment->Segment, GST_FORMAT_TIME);
-    FPipeline = gst_element_factory_make("playbin", nullptr);
-    if (!FPipeline) {
-        gst_object_unref(gst_object_ref_sink(Sink));
+    TImpl &impl = *FImpl;
+    impl.Download = std::move(Download);
+    gst_segment_init(&impl.Segment, GST_FORMAT_TIME);
+    GstElement *sink = CreateSink(SinkDescription);
+    if (!sink)
+        return;
+    impl.Pipeline = gst_element_factory_make("playbin", nullptr);
+    if (!impl.Pipeline) {
+        gst_object_unref(gst_object_ref_sink(sink));
         return;
     }
-    gst_object_ref_sink(FPipeline);
-    g_object_set(FPipeline, "uri", URI.constData(), "flags", PlayFlagAudio | PlayFlagSoftVolume,
-                 "audio-sink", CreateOutput(Sink), nullptr);
-    if (FDownload) {
-        g_signal_connect(FPipeline, "source-setup", G_CALLBACK(&TAudioStream::OnSourceSetup), this);
-        FDownload->SetOnChange([this] { Feed(); });
+    gst_object_ref_sink(impl.Pipeline);
+    g_object_set(impl.Pipeline, "uri", URI.constData(), "flags", PlayFlagAudio | PlayFlagSoftVolume, "audio-sink",
+                 impl.CreateOutput(sink), nullptr);
+    if (impl.Download) {
+        g_signal_connect(impl.Pipeline, "source-setup", G_CALLBACK(&TImpl::OnSourceSetup), &impl);
+        impl.Download->SetOnChange([&impl] { impl.Feed(); });
     }
-    GstBus *bus = gst_element_get_bus(FPipeline);
-    gst_bus_set_sync_handler(bus, reinterpret_cast<GstBusSyncHandler>(&TAudioStream::OnBusMessage), this, nullptr);
+    GstBus *bus = gst_element_get_bus(impl.Pipeline);
+    gst_bus_set_sync_handler(bus, &TImpl::OnBusMessage, &impl, nullptr);
     gst_object_unref(bus);
 }
 
 TAudioStream::~TAudioStream()
 {
-    if (FPipeline)
-        gst_element_set_state(FPipeline, GST_STATE_NULL);
-    // The download may still feed the source until its thread has ended.
-    FDownload.reset();
-    if (FAppSrc)
-        gst_object_unref(FAppSrc);
-    if (FPipeline) {
-        GstBus *bus = gst_element_get_bus(FPipeline);
+    TImpl &impl = *FImpl;
+    // No block may reach the feed once the source is gone: the download
+    // thread has ended before anything is released.
+    if (impl.Download)
+        impl.Download->Stop();
+    if (impl.Pipeline)
+        gst_element_set_state(impl.Pipeline, GST_STATE_NULL);
+    {
+        std::lock_guard guard(impl.FeedLock);
+        if (impl.AppSrc)
+            gst_object_unref(impl.AppSrc);
+        impl.AppSrc = nullptr;
+    }
+    if (impl.Pipeline) {
+        GstBus *bus = gst_element_get_bus(impl.Pipeline);
         gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
         gst_object_unref(bus);
-        gst_object_unref(FPipeline);
+        gst_object_unref(impl.Pipeline);
     }
 }
 
-// Converter, resampler and a fixed format before the sink, so that positions
-// always count the same PCM.
-GstElement *TAudioStream::CreateOutput(GstElement *Sink)
+bool TAudioStream::CanOpenOutput(const QByteArray &SinkDescription)
+{
+    GstElement *sink = CreateSink(SinkDescription);
+    if (!sink)
+        return false;
+    gst_object_ref_sink(sink);
+    const bool opened = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+    gst_element_set_state(sink, GST_STATE_NULL);
+    gst_object_unref(sink);
+    return opened;
+}
+
+void TAudioStream::SetOnEnd(std::function<void()> OnEnd)
+{
+    FImpl->OnEnd = std::move(OnEnd);
+}
+
+// Converter, resampler and the fixed format before the sink; a probe behind
+// them follows how far decoding has come.
+GstElement *TAudioStream::TImpl::CreateOutput(GstElement *Sink)
 {
     GstElement *bin = gst_bin_new(nullptr);
     GstElement *convert = gst_element_factory_make("audioconvert", nullptr);
     GstElement *resample = gst_element_factory_make("audioresample", nullptr);
     GstElement *filter = gst_element_factory_make("capsfilter", nullptr);
-    GstCaps *caps = gst_caps_from_string("audio/x-raw,format=S16LE,rate=44100,channels=2,layout=interleaved");
+    GstCaps *caps = OutputCaps();
     g_object_set(filter, "caps", caps, nullptr);
     gst_caps_unref(caps);
     gst_bin_add_many(GST_BIN(bin), convert, resample, filter, Sink, nullptr);
@@ -77,124 +189,191 @@ GstElement *TAudioStream::CreateOutput(GstElement *Sink)
     gst_object_unref(input);
     GstPad *output = gst_element_get_static_pad(filter, "src");
     gst_pad_add_probe(output, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
-                      reinterpret_cast<GstPadProbeCallback>(&TAudioStream::OnProbe), this, nullptr);
+                      &TImpl::OnProbe, this, nullptr);
     gst_object_unref(output);
     return bin;
 }
 
+std::int64_t TAudioStream::TImpl::FileOffset(GstClockTime Time)
+{
+    gint64 offset = -1;
+    GstIterator *elements = gst_bin_iterate_recurse(GST_BIN(Pipeline));
+    GValue item = G_VALUE_INIT;
+    while (offset < 0 && gst_iterator_next(elements, &item) == GST_ITERATOR_OK) {
+        auto *element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory *factory = gst_element_get_factory(element);
+        const gchar *klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+        if (klass && g_strrstr(klass, "Parser")) {
+            if (GstPad *pad = gst_element_get_static_pad(element, "src")) {
+                if (!gst_pad_query_convert(pad, GST_FORMAT_TIME, static_cast<gint64>(Time), GST_FORMAT_BYTES, &offset))
+                    offset = -1;
+                gst_object_unref(pad);
+            }
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(elements);
+    return offset;
+}
+
 bool TAudioStream::Open()
 {
-    if (!FPipeline)
+    TImpl &impl = *FImpl;
+    if (!impl.Pipeline)
         return false;
-    const GstStateChangeReturn change = gst_element_set_state(FPipeline, GST_STATE_PAUSED);
+    if (impl.Download && !impl.Download->Connect())
+        return false;
+    const GstStateChangeReturn change = gst_element_set_state(impl.Pipeline, GST_STATE_PAUSED);
     if (change == GST_STATE_CHANGE_FAILURE)
         return false;
-    std::unique_lock lock(FStateLock);
+    std::unique_lock lock(impl.StateLock);
     if (change == GST_STATE_CHANGE_SUCCESS || change == GST_STATE_CHANGE_NO_PREROLL)
-        FPrerolled = true;
+        impl.Prerolled = true;
+    // Gives up when nothing has come for a while: a stalled download, or a
+    // decoder that neither starts nor fails.
     const auto started = std::chrono::steady_clock::now();
+    const auto deadline = [&] {
+        return (impl.Download ? std::max(started, impl.Download->LastProgress()) : started) + OpenTimeout;
+    };
     for (;;) {
-        if (FFailed)
+        if (impl.Failed || impl.Aborted || std::chrono::steady_clock::now() >= deadline())
             return false;
-        if (FPrerolled) {
-            FOpened = true;
-            lock.unlock();
-            Length(); // keeps the estimate for a stream that ends early
-            return true;
-        }
-        // Gives up when nothing has come for a while: a stalled download, or a
-        // decoder that neither starts nor fails.
-        const auto reference = FDownload ? std::max(started, FDownload->LastProgress()) : started;
-        if (std::chrono::steady_clock::now() - reference > OpenTimeout)
-            return false;
-        FStateChanged.wait_for(lock, std::chrono::milliseconds(50));
+        if (impl.Prerolled)
+            break;
+        impl.StateChanged.wait_until(lock, deadline());
     }
+    lock.unlock();
+    // Prerolled is not enough: a picture or any other file without sound
+    // prerolls too, with nothing linked to the output.
+    gint audioStreams = 0;
+    g_object_get(impl.Pipeline, "n-audio", &audioStreams, nullptr);
+    if (audioStreams <= 0)
+        return false;
+    lock.lock();
+    impl.Opened = true;
+    lock.unlock();
+    Length(); // keeps the estimate for a stream that ends early
+    return true;
+}
+
+void TAudioStream::Abort()
+{
+    TImpl &impl = *FImpl;
+    {
+        std::lock_guard guard(impl.StateLock);
+        impl.Aborted = true;
+    }
+    impl.StateChanged.notify_all();
+    if (impl.Download)
+        impl.Download->Abort();
 }
 
 bool TAudioStream::Play()
 {
-    return FPipeline && gst_element_set_state(FPipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    return FImpl->Pipeline && gst_element_set_state(FImpl->Pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
 }
 
 bool TAudioStream::Pause()
 {
-    return FPipeline && gst_element_set_state(FPipeline, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
+    return FImpl->Pipeline && gst_element_set_state(FImpl->Pipeline, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
 }
 
 void TAudioStream::SetVolume(double Volume)
 {
-    g_object_set(FPipeline, "volume", std::clamp(Volume, 0.0, 1.0), nullptr);
+    g_object_set(FImpl->Pipeline, "volume", std::clamp(Volume, 0.0, 1.0), nullptr);
+}
+
+double TAudioStream::Volume() const
+{
+    gdouble volume = 0;
+    g_object_get(FImpl->Pipeline, "volume", &volume, nullptr);
+    return volume;
 }
 
 std::int64_t TAudioStream::Position()
 {
+    TImpl &impl = *FImpl;
     {
-        std::lock_guard guard(FStateLock);
-        if (FEnded)
-            return FEndBytes;
+        std::lock_guard guard(impl.StateLock);
+        if (impl.Ended)
+            return impl.EndBytes;
     }
     gint64 time = 0;
-    if (!gst_element_query_position(FPipeline, GST_FORMAT_TIME, &time) || time < 0)
+    if (!gst_element_query_position(impl.Pipeline, GST_FORMAT_TIME, &time) || time < 0)
         return -1;
     return TimeToBytes(time);
 }
 
 std::int64_t TAudioStream::Length()
 {
+    TImpl &impl = *FImpl;
     gint64 time = -1;
-    const bool known = gst_element_query_duration(FPipeline, GST_FORMAT_TIME, &time) && time >= 0;
-    std::lock_guard guard(FStateLock);
-    if (FEnded && FEndedComplete)
-        return FEndBytes;
+    const bool known = gst_element_query_duration(impl.Pipeline, GST_FORMAT_TIME, &time) && time >= 0;
+    std::lock_guard guard(impl.StateLock);
+    if (impl.Ended && impl.EndedComplete)
+        return impl.EndBytes;
     // After the end the decoder may no longer answer; keep the last estimate.
-    if (known && !FEnded)
-        FDuration = time;
-    return FDuration < 0 ? -1 : TimeToBytes(FDuration);
+    if (known && !impl.Ended)
+        impl.Duration = time;
+    return impl.Duration < 0 ? -1 : TimeToBytes(impl.Duration);
 }
 
 bool TAudioStream::SetPosition(std::int64_t Bytes)
 {
+    TImpl &impl = *FImpl;
+    // An unknown length (a variable rate without a header that gives it, read
+    // only in part so far) does not forbid the seek: the parser estimates.
     const std::int64_t length = Length();
-    if (Bytes < 0 || length < 0 || Bytes >= length)
+    if (Bytes < 0 || (length >= 0 && Bytes >= length))
         return false;
-    if (!gst_element_seek_simple(FPipeline, GST_FORMAT_TIME,
-                                 static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), BytesToTime(Bytes)))
+    const GstClockTime time = BytesToTime(Bytes);
+    // The parser scans forward from the last frame it has seen when the target
+    // is near it in time, which on a download means waiting for every byte
+    // before the target: far ahead of the download, ask for the file's bytes
+    // there instead.
+    const std::int64_t fileOffset = impl.Download ? impl.FileOffset(time) : -1;
+    if (fileOffset >= 0 && impl.Download->BrokeOffBefore(fileOffset))
         return false;
-    std::lock_guard guard(FStateLock);
-    FEnded = false;
+    bool sought;
+    if (fileOffset >= 0 && impl.Download->IsFarAhead(fileOffset))
+        sought = gst_element_seek(impl.Pipeline, 1.0, GST_FORMAT_BYTES, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET, fileOffset,
+                                  GST_SEEK_TYPE_NONE, -1);
+    else
+        sought = gst_element_seek_simple(impl.Pipeline, GST_FORMAT_TIME,
+                                         static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), time);
+    if (!sought)
+        return false;
+    std::lock_guard guard(impl.StateLock);
+    impl.Ended = false;
     return true;
+}
+
+bool TAudioStream::IsURLStream() const
+{
+    return FImpl->Download != nullptr;
 }
 
 std::int64_t TAudioStream::FileSize() const
 {
-    return FDownload ? FDownload->Size() : -1;
+    return FImpl->Download ? FImpl->Download->Size() : -1;
 }
 
-std::int64_t TAudioStream::TimeToBytes(std::int64_t Nanoseconds)
+GstBusSyncReply TAudioStream::TImpl::OnBusMessage(GstBus *, GstMessage *Message, gpointer Self)
 {
-    return static_cast<std::int64_t>(gst_util_uint64_scale(static_cast<guint64>(Nanoseconds), 44100, GST_SECOND)) * 4;
-}
-
-std::int64_t TAudioStream::BytesToTime(std::int64_t Bytes)
-{
-    return static_cast<std::int64_t>(gst_util_uint64_scale(static_cast<guint64>(Bytes), GST_SECOND, BytesPerSecond));
-}
-
-int TAudioStream::OnBusMessage(GstBus *, GstMessage *Message, void *Self)
-{
-    auto *self = static_cast<TAudioStream *>(Self);
+    auto *self = static_cast<TImpl *>(Self);
     switch (GST_MESSAGE_TYPE(Message)) {
     case GST_MESSAGE_ASYNC_DONE: {
-        std::lock_guard guard(self->FStateLock);
-        self->FPrerolled = true;
+        std::lock_guard guard(self->StateLock);
+        self->Prerolled = true;
         break;
     }
     case GST_MESSAGE_ERROR: {
         bool opened;
         {
-            std::lock_guard guard(self->FStateLock);
-            opened = self->FOpened;
-            self->FFailed = true;
+            std::lock_guard guard(self->StateLock);
+            opened = self->Opened;
+            self->Failed = true;
         }
         if (opened)
             self->EndReached(false);
@@ -206,28 +385,31 @@ int TAudioStream::OnBusMessage(GstBus *, GstMessage *Message, void *Self)
     default:
         return GST_BUS_DROP;
     }
-    self->FStateChanged.notify_all();
+    self->StateChanged.notify_all();
     return GST_BUS_DROP;
 }
 
-void TAudioStream::EndReached(bool Clean)
+void TAudioStream::TImpl::EndReached(bool Clean)
 {
     {
-        std::lock_guard guard(FStateLock);
-        if (FEnded)
+        std::lock_guard guard(StateLock);
+        if (Ended)
             return;
-        FEnded = true;
-        FEndBytes = TimeToBytes(FDecodedEnd);
-        FEndedComplete = Clean && (!FDownload || FDownload->IsComplete());
+        Ended = true;
+        EndBytes = TimeToBytes(DecodedEnd);
+        // Judged by what has come, not by whether the download thread has
+        // marked itself done yet: the source ends the stream at the announced
+        // size a moment before that.
+        EndedComplete = Clean && (!Download || Download->IsComplete());
     }
-    if (FOnEnd)
-        FOnEnd();
+    if (OnEnd)
+        OnEnd();
 }
 
-int TAudioStream::OnProbe(GstPad *, GstPadProbeInfo *Info, void *Self)
+GstPadProbeReturn TAudioStream::TImpl::OnProbe(GstPad *, GstPadProbeInfo *Info, gpointer Self)
 {
-    auto *self = static_cast<TAudioStream *>(Self);
-    GstSegment &segment = self->FSegment->Segment;
+    auto *self = static_cast<TImpl *>(Self);
+    GstSegment &segment = self->Segment;
     if (Info->type & GST_PAD_PROBE_TYPE_BUFFER) {
         GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(Info);
         if (GST_BUFFER_PTS_IS_VALID(buffer)) {
@@ -236,93 +418,105 @@ int TAudioStream::OnProbe(GstPad *, GstPadProbeInfo *Info, void *Self)
                                                          : BytesToTime(static_cast<std::int64_t>(gst_buffer_get_size(buffer)));
             const guint64 streamTime = gst_segment_to_stream_time(&segment, GST_FORMAT_TIME, end);
             if (streamTime != GST_CLOCK_TIME_NONE)
-                self->FDecodedEnd = static_cast<std::int64_t>(streamTime);
+                self->DecodedEnd = static_cast<std::int64_t>(streamTime);
         }
     } else if (GstEvent *event = GST_PAD_PROBE_INFO_EVENT(Info); event && GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
         gst_event_copy_segment(event, &segment);
         if (segment.format == GST_FORMAT_TIME)
-            self->FDecodedEnd = static_cast<std::int64_t>(segment.time);
+            self->DecodedEnd = static_cast<std::int64_t>(segment.time);
     }
     return GST_PAD_PROBE_OK;
 }
 
-void TAudioStream::OnSourceSetup(GstElement *, GstElement *Source, void *Self)
+void TAudioStream::TImpl::OnSourceSetup(GstElement *, GstElement *Source, gpointer Self)
 {
-    auto *self = static_cast<TAudioStream *>(Self);
+    auto *self = static_cast<TImpl *>(Self);
     // The download thread may be feeding already: it looks at the source under this lock.
-    std::lock_guard guard(self->FFeedLock);
-    if (!GST_IS_APP_SRC(Source) || self->FAppSrc)
+    std::lock_guard guard(self->FeedLock);
+    if (!GST_IS_APP_SRC(Source) || self->AppSrc)
         return;
-    self->FAppSrc = GST_APP_SRC(gst_object_ref(Source));
+    self->AppSrc = GST_APP_SRC(gst_object_ref(Source));
     g_object_set(Source, "format", GST_FORMAT_BYTES, nullptr);
     // Seekable, not random access: random access would wait for the whole file.
-    gst_app_src_set_stream_type(self->FAppSrc, GST_APP_STREAM_TYPE_SEEKABLE);
-    gst_app_src_set_size(self->FAppSrc, self->FDownload->Size());
+    gst_app_src_set_stream_type(self->AppSrc, GST_APP_STREAM_TYPE_SEEKABLE);
+    gst_app_src_set_size(self->AppSrc, self->Download->Size());
     GstAppSrcCallbacks callbacks{};
-    callbacks.need_data = &TAudioStream::OnNeedData;
-    callbacks.enough_data = &TAudioStream::OnEnoughData;
-    callbacks.seek_data = reinterpret_cast<gboolean (*)(GstAppSrc *, guint64, gpointer)>(&TAudioStream::OnSeekData);
-    gst_app_src_set_callbacks(self->FAppSrc, &callbacks, self, nullptr);
+    callbacks.need_data = &TImpl::OnNeedData;
+    callbacks.enough_data = &TImpl::OnEnoughData;
+    callbacks.seek_data = &TImpl::OnSeekData;
+    gst_app_src_set_callbacks(self->AppSrc, &callbacks, self, nullptr);
 }
 
-void TAudioStream::OnNeedData(GstAppSrc *, unsigned, void *Self)
+void TAudioStream::TImpl::OnNeedData(GstAppSrc *, guint, gpointer Self)
 {
-    auto *self = static_cast<TAudioStream *>(Self);
-    std::lock_guard guard(self->FFeedLock);
-    self->FWantData = true;
+    auto *self = static_cast<TImpl *>(Self);
+    std::lock_guard guard(self->FeedLock);
+    self->WantData = true;
     self->Feed();
 }
 
-void TAudioStream::OnEnoughData(GstAppSrc *, void *Self)
+void TAudioStream::TImpl::OnEnoughData(GstAppSrc *, gpointer Self)
 {
-    auto *self = static_cast<TAudioStream *>(Self);
-    std::lock_guard guard(self->FFeedLock);
-    self->FWantData = false;
+    auto *self = static_cast<TImpl *>(Self);
+    std::lock_guard guard(self->FeedLock);
+    self->WantData = false;
 }
 
-int TAudioStream::OnSeekData(GstAppSrc *, std::uint64_t Offset, void *Self)
+gboolean TAudioStream::TImpl::OnSeekData(GstAppSrc *, guint64 Offset, gpointer Self)
 {
-    auto *self = static_cast<TAudioStream *>(Self);
-    const std::int64_t size = self->FDownload->Size();
-    if (size >= 0 && static_cast<std::int64_t>(Offset) > size)
+    auto *self = static_cast<TImpl *>(Self);
+    TStreamDownload &download = *self->Download;
+    const auto offset = static_cast<std::int64_t>(Offset);
+    const std::int64_t size = download.Size();
+    if (size >= 0 && offset > size)
         return FALSE;
-    std::lock_guard guard(self->FFeedLock);
-    self->FFeedOffset = static_cast<std::int64_t>(Offset);
+    if (download.BrokeOffBefore(offset))
+        return FALSE;
+    // Far ahead of the download (or behind what it still holds): fetch from there.
+    download.Refetch(offset);
+    std::lock_guard guard(self->FeedLock);
+    self->FeedOffset = offset;
     // Wait for the source to ask again: anything pushed before it has
     // flushed its queue would be lost.
-    self->FWantData = false;
-    self->FEndSent = false;
+    self->WantData = false;
+    self->EndSent = false;
     return TRUE;
 }
 
 // Pushes what has arrived while the source wants data; ends the source when
 // the download has ended and everything was pushed. Runs on the streaming
 // thread (asked for data) or the download thread (new data came).
-void TAudioStream::Feed()
+void TAudioStream::TImpl::Feed()
 {
-    std::lock_guard guard(FFeedLock);
-    if (!FAppSrc)
+    std::lock_guard guard(FeedLock);
+    if (!AppSrc)
         return;
-    while (FWantData) {
-        const std::int64_t available = FDownload->Received() - FFeedOffset;
-        if (available <= 0) {
-            if (FDownload->IsFinished() && !FEndSent) {
-                FEndSent = true;
-                gst_app_src_end_of_stream(FAppSrc);
+    while (WantData) {
+        const std::int64_t available = Download->End() - FeedOffset;
+        GstBuffer *buffer = nullptr;
+        std::size_t copied = 0;
+        if (available > 0) {
+            const std::size_t length = std::min<std::size_t>(FeedBlock, static_cast<std::size_t>(available));
+            buffer = gst_buffer_new_allocate(nullptr, length, nullptr);
+            GstMapInfo map;
+            gst_buffer_map(buffer, &map, GST_MAP_WRITE);
+            copied = Download->Read(FeedOffset, reinterpret_cast<char *>(map.data), length);
+            gst_buffer_unmap(buffer, &map);
+        }
+        if (copied == 0) {
+            if (buffer)
+                gst_buffer_unref(buffer);
+            if (Download->IsFinished() && !EndSent && FeedOffset >= Download->End()) {
+                EndSent = true;
+                gst_app_src_end_of_stream(AppSrc);
             }
             return;
         }
-        const std::size_t length = std::min<std::size_t>(FeedBlock, static_cast<std::size_t>(available));
-        GstBuffer *buffer = gst_buffer_new_allocate(nullptr, length, nullptr);
-        GstMapInfo map;
-        gst_buffer_map(buffer, &map, GST_MAP_WRITE);
-        const std::size_t copied = FDownload->Read(FFeedOffset, reinterpret_cast<char *>(map.data), length);
-        gst_buffer_unmap(buffer, &map);
         gst_buffer_set_size(buffer, static_cast<gssize>(copied));
-        GST_BUFFER_OFFSET(buffer) = static_cast<guint64>(FFeedOffset);
-        FFeedOffset += static_cast<std::int64_t>(copied);
-        if (gst_app_src_push_buffer(FAppSrc, buffer) != GST_FLOW_OK) {
-            FWantData = false;
+        GST_BUFFER_OFFSET(buffer) = static_cast<guint64>(FeedOffset);
+        FeedOffset += static_cast<std::int64_t>(copied);
+        if (gst_app_src_push_buffer(AppSrc, buffer) != GST_FLOW_OK) {
+            WantData = false;
             return;
         }
     }
