@@ -1,0 +1,6 @@
+#include "app/shell/ProgramUnit.h"
+
+int main(int argc, char **argv)
+{
+    return RunProgram(argc, argv);
+}
