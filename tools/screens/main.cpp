@@ -175,6 +175,20 @@ QWidget *Part(const QString &Control, const QString &PartName)
     return part;
 }
 
+bool Shown(const QString &Name)
+{
+    QWidget *widget = Find(Name);
+    return widget && widget->isVisible();
+}
+
+// The text of the window's note, shown or not.
+QString NoteText()
+{
+    QWidget *note = Find(QStringLiteral("WindowNote"));
+    QLabel *text = note ? note->findChild<QLabel *>() : nullptr;
+    return text ? text->text() : QString();
+}
+
 // The size of the largest download in the folder: a partial file (".part")
 // or a finished one.
 qint64 LargestDownload(const QString &Folder, bool Finished)
@@ -375,6 +389,15 @@ void TShooter::TakeAll()
             [] { return Find(QStringLiteral("WindowNote")) && Find(QStringLiteral("WindowNote"))->isVisible(); });
     });
 
+    Shoot(QStringLiteral("stream-failed"), QStringLiteral("A stream that breaks off: its note, the next track playing"),
+        [&] {
+            ShowTab(QStringLiteral("UserTabButton"), QStringLiteral("UserAudioTabItem"));
+            const QString before = NoteText();
+            PlayerHarness::Click(RowButton(Row(myMusic, BrokenRow), QStringLiteral("playtrackButtonstyle")));
+            NeedThat(QStringLiteral("a new WindowNote"),
+                [&] { return Shown(QStringLiteral("WindowNote")) && NoteText() != before; });
+        });
+
     TakeMetaDataPages();
     TakeSettings();
     TakeUpdateCheck();
@@ -507,12 +530,6 @@ void PointAt(QWidget *Control)
     PlayerHarness::Pass(700ms);
 }
 
-bool Shown(const QString &Name)
-{
-    QWidget *widget = Find(Name);
-    return widget && widget->isVisible();
-}
-
 void LogIn(const QString &Login, const QString &Password)
 {
     Fill(QStringLiteral("AuthPanelLoginEdit"), Login);
@@ -531,6 +548,14 @@ void TShooter::TakeAccount()
     const QString overlay = QStringLiteral("AuthSignupTabControlSurfaceScrollBox");
     Shoot(QStringLiteral("account-login"), QStringLiteral("A fresh profile: the login overlay"),
         [&] { NeedThat(QStringLiteral("the sign-in overlay"), [&] { return Shown(overlay); }); });
+    Shoot(QStringLiteral("account-login-settings"),
+        QStringLiteral("The settings window opened over the sign-in overlay (the language before signing in)"), [&] {
+            NeedThat(QStringLiteral("the sign-in overlay"), [&] { return Shown(overlay); });
+            PlayerHarness::Click(Part(QStringLiteral("WindowBorder"), QStringLiteral("settings")));
+            NeedWindow(QStringLiteral("SettingsForm"));
+        });
+    if (QWidget *form = ShownWindow(QStringLiteral("SettingsForm")))
+        PlayerHarness::Click(form->findChild<QWidget *>(QStringLiteral("CancelButton")));
     Shoot(QStringLiteral("account-wrong-password"), QStringLiteral("A wrong password"), [&] {
         LogIn(QStringLiteral("plain@marvane.test"), QStringLiteral("not-the-password"));
         NeedThat(QStringLiteral("the login error"), [] { return Shown(QStringLiteral("AuthPanelErrorText")); });
