@@ -646,8 +646,8 @@ void TMarvaneCLI::Download(int OwnerID, int AID)
     const bool showProgress = ::isatty(STDERR_FILENO) == 1;
     downloads.OnChanged = [this](TObject *, bool) { NotifyAPI(); };
     downloads.OnItemChanged = [this](TObject *, int) { NotifyAPI(); };
-    downloads.OnDownloadFailed = [&](TObject *, int, int, const QString &Message) {
-        failure = Message;
+    downloads.OnDownloadFailed = [&](TObject *, int, int, const TDownloadFailure &Failure) {
+        failure = Failure.Detail.isEmpty() ? Failure.Reason : Failure.Detail;
         NotifyAPI();
     };
     downloads.OnDownloadNoLogicalDriveError = [&](TObject *) {
@@ -701,7 +701,7 @@ void TMarvaneCLI::DeleteSaved(int OwnerID, int AID, TFileRemoval Removal)
         throw ECLIError(QStringLiteral("no saved track %1").arg(TrackID(OwnerID, AID)));
     TDeleteResult result = drDone;
     try {
-        result = downloads.DeleteTrack(row, Removal);
+        result = downloads.DeleteTrack(downloads.ItemSource(row), Removal);
     } catch (const Exception &error) {
         throw ECLIError(QStringLiteral("the file of %1 could not be deleted: %2")
                             .arg(TrackID(OwnerID, AID), Field(error.Message())));

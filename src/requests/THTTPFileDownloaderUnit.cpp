@@ -8,7 +8,36 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <curl/curl.h>
+
 #include <algorithm>
+
+namespace {
+
+TTransferFailure TransferFailureOf(int CurlCode)
+{
+    switch (CurlCode) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+        return tfNoConnection;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return tfBrokenOff;
+    case CURLE_OPERATION_TIMEDOUT:
+        return tfStalled;
+    case CURLE_WRITE_ERROR:
+        return tfNotWritten;
+    default:
+        return tfOther;
+    }
+}
+
+} // namespace
 
 THTTPFileDownloader::THTTPFileDownloader(QString AURL, const QString &AFilePath) :
       FURL(std::move(AURL)), FDownloadDestination(ddFile), FFilePath(QFileInfo(AFilePath).absoluteFilePath())
@@ -56,6 +85,7 @@ void THTTPFileDownloader::Execute()
     } catch (const std::exception &error) {
         ExecuteFailed(QString::fromLocal8Bit(error.what()));
     }
+    FResult.ReceivedBytes = FLoadedFileSize;
     if (FFile) {
         FFile->close();
         if (FResult.ResultCode == fdOK && !MoveIntoPlace())
@@ -70,6 +100,7 @@ void THTTPFileDownloader::ExecuteFailed(const QString &Message)
 {
     FResult.ResultCode = fdFailed;
     FResult.ErrorMessage = Message;
+    FResult.TransferFailure = tfOther;
 }
 
 bool THTTPFileDownloader::MoveIntoPlace()
@@ -111,6 +142,7 @@ void THTTPFileDownloader::Download()
     } else {
         FResult.ResultCode = IsAborted() ? fdAborted : fdFailed;
         FResult.ErrorMessage = QString::number(client.ErrorCode()) + u' ' + client.ErrorDescription();
+        FResult.TransferFailure = TransferFailureOf(client.ErrorCode());
     }
 }
 

@@ -22,12 +22,25 @@ enum TFileDownloadResultCode : std::uint8_t {
     fdFileNotCreated = 5, // the destination file could not be created
 };
 
+// What a failed exchange (code 2) came to, as a user would tell it.
+enum TTransferFailure : std::uint8_t {
+    tfNone,
+    tfNoConnection, // the server could not be reached
+    tfBrokenOff, // the connection ended before the whole body
+    tfStalled, // the server sent nothing for the stall time-out
+    tfNotWritten, // the body could not be written
+    tfOther,
+};
+
 struct TFileDownloadResult
 {
     TFileDownloadResultCode ResultCode = fdOK;
     // For 1: status and reason phrase; for 2 and 4: the transport's error
     // number and description, or the error's message.
     QString ErrorMessage;
+    TTransferFailure TransferFailure = tfNone;
+    // The bytes of the body received, whatever the outcome.
+    std::int64_t ReceivedBytes = 0;
     // For ddStream: the body, owned by the downloader; null for ddFile.
     const QByteArray *ContentStream = nullptr;
 };

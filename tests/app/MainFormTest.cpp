@@ -1,5 +1,6 @@
 // The main window over the real clients, the stand-in and the player with a
 // null sink, offscreen.
+#include "app/application/ApplicationUnit.h"
 #include "app/desktop/TDesktopIntegrationUnit.h"
 #include "app/globals/TGlobalObjectsUnit.h"
 #include "app/helpers/TQelmPathManagerUnit.h"
@@ -13,12 +14,15 @@
 #include "foundation/TThreadedObjectsManagerUnit.h"
 #include "localization/TQelmLocalizationUnit.h"
 #include "metadata/pages/TArtistDataUnit.h"
+#include "metadata/views/TMetaDataListViewsUnit.h"
+#include "metadata/views/TMetaDataPageViewsUnit.h"
 #include "metadata/views/TMetaDataViewsManagerUnit.h"
 #include "playback/TAudioPlayerUnit.h"
 #include "playback/TAudioPlaylistUnit.h"
 #include "settings/TQelmSettingsUnit.h"
 #include "support/ChildProcess.h"
 #include "support/TestEnvironment.h"
+#include "support/TestHTTPServer.h"
 #include "tracks/lists/TLocalAudioDataUnit.h"
 #include "tracks/lists/TVKAudioDataUnit.h"
 #include "ui/StyleResourceUnit.h"
@@ -61,6 +65,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -72,6 +77,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using TestEnvironment::WaitFor;
 
@@ -107,6 +115,26 @@ public:
     TTempUserFolders Folders;
     std::unique_ptr<TStandin> Standin = std::make_unique<TStandin>();
     bool SignedInOK = false;
+};
+
+// Reads every message box as it shows, and closes it.
+class TBoxReader : public QObject
+{
+public:
+    TBoxReader() { qApp->installEventFilter(this); }
+    ~TBoxReader() override { qApp->removeEventFilter(this); }
+
+    QList<std::pair<Qt::TextFormat, QString>> Boxes;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (auto *box = qobject_cast<QMessageBox *>(Watched); box && Event->type() == QEvent::Show) {
+            Boxes.append({box->textFormat(), box->text()});
+            QTimer::singleShot(0, box, &QMessageBox::reject);
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
 };
 
 QString TrashedFile(const QString &Name)
@@ -490,13 +518,15 @@ TEST_F(MainFormTest, AFailedDownloadRestoresTheButtonAndRowsAndSaysWhatFailed)
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(row->DownloadButton->isVisible() && row->DownloadButton->isEnabled());
 
-    // The reason comes as a key of the texts or as the system's own words.
+    // The reason comes as a key of the texts, the system's own words after it.
     const auto *vkTrack = Form->VKUserAudioListBox()->VKTrack(0);
-    for (const QString &reason : {QStringLiteral("EM_TrackNotFoundVK"), QStringLiteral("Connection refused")}) {
-        Form->LocalAudioData().OnDownloadFailed(nullptr, vkTrack->AID, vkTrack->OwnerID, reason);
-        EXPECT_TRUE(
-            Form->Note()->Text().contains(reason.startsWith(u"EM_") ? LocalizationManager->getValue(reason) : reason))
-            << Form->Note()->Text().toStdString();
+    const TDownloadFailure failures[] = {{QStringLiteral("EM_TrackNotFoundVK"), 0, {}},
+        {QStringLiteral("EM_DownloadFailed"), 0, QStringLiteral("Connection refused")}};
+    for (const TDownloadFailure &failure : failures) {
+        Form->LocalAudioData().OnDownloadFailed(nullptr, vkTrack->AID, vkTrack->OwnerID, failure);
+        const QString note = Form->Note()->Text();
+        EXPECT_TRUE(note.contains(LocalizationManager->getValue(failure.Reason))) << note.toStdString();
+        EXPECT_TRUE(note.contains(failure.Detail)) << note.toStdString();
     }
 }
 
@@ -519,6 +549,330 @@ TEST_F(MainFormTest, DeletingADownloadTrashesItAndMyMusicAsksFirst)
     EXPECT_EQ(Form->LocalAudioData().Count(), 0);
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(QFile::exists(TrashedFile(QFileInfo(file).fileName()))) << "in the trash";
+}
+
+// A delete asks about a track while the rows may move under the question
+// (the site's answer to an earlier delete or to an add, a download that
+// starts, fails or is cancelled): the track asked about goes, and only it.
+TEST_F(MainFormTest, AConfirmedDeleteRemovesTheTrackItAskedAbout)
+{
+    Open();
+    TVKUserAudioData &mine = Form->UserAudioData();
+    using TTrackID = std::pair<int, int>; // owner, AID
+    const auto mineRow = [&](int Row) {
+        const TVKAudioTrackViewData *track = Form->VKUserAudioListBox()->VKTrack(Row);
+        return TTrackID(track->OwnerID, track->AID);
+    };
+    const auto inMine = [&](TTrackID Track) { return mine.IndexByAID(Track.first, Track.second) >= 0; };
+    std::function<bool()> whileAsked;
+    bool answeredInTime = false;
+    Form->ConfirmProc = [&](const QString &Question) {
+        Questions << Question;
+        answeredInTime = whileAsked();
+        return true;
+    };
+
+    const struct
+    {
+        const char *Name;
+        std::function<void()> Before;
+        std::function<bool()> WhileAsked;
+    } myMusicCases[] = {
+        {"an earlier delete is answered",
+            [&] {
+                const TTrackID first = mineRow(0);
+                whileAsked = [] { return true; };
+                Form->VKUserAudioListBox()->OnDeleteFromMyMusic(0);
+                whileAsked = [&, first] { return WaitFor([&] { return !inMine(first); }); };
+            },
+            {}},
+        {"an add is answered",
+            [&] {
+                const int count = mine.Count();
+                Form->SearchAudioData().AddToMyMusic(0);
+                whileAsked = [&, count] { return WaitFor([&] { return mine.Count() == count + 1; }); };
+            },
+            {}},
+    };
+    for (const auto &c : myMusicCases) {
+        c.Before();
+        const TTrackID asked = mineRow(2);
+        const TTrackID above = mineRow(1);
+        const TTrackID below = mineRow(3);
+        Form->VKUserAudioListBox()->OnDeleteFromMyMusic(2);
+        EXPECT_TRUE(answeredInTime) << c.Name;
+        EXPECT_TRUE(WaitFor([&] { return !inMine(asked); })) << c.Name << ": the track asked about goes";
+        QTest::qWait(300);
+        EXPECT_TRUE(inMine(above) && inMine(below)) << c.Name << ": its neighbours stay";
+    }
+
+    // Downloads: without a trash the question is whether to delete for good.
+    const QString trash
+        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+    QDir().mkpath(QFileInfo(trash).path());
+    QFile(trash).open(QIODevice::WriteOnly);
+    TLocalAudioData &downloads = Form->LocalAudioData();
+    const auto item = [&](int Row) {
+        return TVKAudioPlaylistItem(static_cast<const TCloneable &>(*mine.GetPlaylistItemByTrackIndex(Row)));
+    };
+    const auto saved = [&](const TVKAudioPlaylistItem &Track) {
+        const int row = downloads.FindTrackByAID(Track.AID, Track.OwnerID);
+        return row >= 0 && downloads.IsSavedTrack(row);
+    };
+    std::atomic<bool> release {false};
+    TRawTestServer server([&release](const TRecordedRequest &Request, TRawTestServer::TConnection &Connection) {
+        if (Request.Target.find("/fails") == 0) {
+            // Bounded: a test that ends early must not hold the server up.
+            for (int i = 0; i < 3000 && !release; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            Connection.Send(TRawTestServer::Head(404, "Not Found", 0));
+            return;
+        }
+        Connection.Send(TRawTestServer::Head(200, "OK", 1000000) + std::string(300000, 'x'));
+        Connection.Stall();
+    });
+    const struct
+    {
+        const char *Name;
+        const char *Elsewhere; // a download running before the question, or none
+        int Asked; // the row asked about
+        std::function<bool(const TVKAudioPlaylistItem &Other)> WhileAsked;
+    } downloadCases[] = {
+        {"a download starts", nullptr, 0,
+            [&](const TVKAudioPlaylistItem &Other) {
+                const int count = downloads.Count();
+                downloads.DownloadTrack(Other);
+                return WaitFor([&] { return downloads.Count() == count + 1; });
+            }},
+        {"a download fails", "/fails", 1,
+            [&](const TVKAudioPlaylistItem &) {
+                const int count = downloads.Count();
+                release = true;
+                return WaitFor([&] { return downloads.Count() == count - 1; });
+            }},
+        {"a download is cancelled", "/stalls", 1,
+            [&](const TVKAudioPlaylistItem &) {
+                const int count = downloads.Count();
+                EXPECT_EQ(downloads.DeleteTrack(downloads.ItemSource(0), frMoveToTrash), drDone);
+                return WaitFor([&] { return downloads.Count() == count - 1; });
+            }},
+    };
+    int next = 10;
+    for (const auto &c : downloadCases) {
+        const TVKAudioPlaylistItem older = item(next), newer = item(next + 1);
+        TVKAudioPlaylistItem other = item(next + 2);
+        next += 3;
+        downloads.DownloadTrack(older);
+        ASSERT_TRUE(WaitFor([&] { return saved(older); }, std::chrono::seconds(20))) << c.Name;
+        downloads.DownloadTrack(newer);
+        ASSERT_TRUE(WaitFor([&] { return saved(newer); }, std::chrono::seconds(20))) << c.Name;
+        if (c.Elsewhere) {
+            other.URL = server.URL(QString::fromLatin1(c.Elsewhere));
+            downloads.DownloadTrack(other);
+        }
+        ASSERT_EQ(downloads.getSavedTrack(c.Asked).AID, newer.AID) << c.Name;
+        const QString file = downloads.getSavedTrack(c.Asked).FilePath;
+        whileAsked = [&] { return c.WhileAsked(other); };
+        Questions.clear();
+        Form->LocalAudioListBox()->OnDeleteTrack(c.Asked);
+        ASSERT_EQ(Questions.size(), 1) << c.Name;
+        EXPECT_TRUE(answeredInTime) << c.Name;
+        EXPECT_EQ(downloads.FindTrackByAID(newer.AID, newer.OwnerID), -1) << c.Name << ": the track asked about goes";
+        EXPECT_FALSE(QFile::exists(file)) << c.Name;
+        EXPECT_TRUE(saved(older)) << c.Name << ": the other saved track stays";
+        if (!c.Elsewhere)
+            EXPECT_TRUE(WaitFor([&] { return saved(other); }, std::chrono::seconds(20)))
+                << c.Name << ": the download that started goes on";
+    }
+    QFile::remove(trash);
+}
+
+// Titles come from the site: a question or an error that quotes one shows it
+// as it is, never as rich text whose links would open a browser.
+TEST_F(MainFormTest, BoxesShowTheSitesTextAsPlainText)
+{
+    Open();
+    Form->ConfirmProc = nullptr;
+    const QString titles[] = {QStringLiteral("<a href=\"https://example.com/\">link</a>"),
+        QStringLiteral("<b>bold</b>"), QStringLiteral("&lt;b&gt; as typed")};
+    for (const QString &title : titles) {
+        Form->UserAudioData().getTrack(0)->Title = title;
+        TBoxReader question;
+        Form->VKUserAudioListBox()->OnDeleteFromMyMusic(0);
+        ASSERT_EQ(question.Boxes.size(), 1);
+        EXPECT_EQ(question.Boxes[0].first, Qt::PlainText) << title.toStdString();
+        EXPECT_TRUE(question.Boxes[0].second.contains(title)) << question.Boxes[0].second.toStdString();
+
+        const auto saved = Application::SetExceptionHandler({});
+        TBoxReader error;
+        Application::HandleException(Exception(QStringLiteral("The server said: ") + title));
+        Application::SetExceptionHandler(saved);
+        ASSERT_EQ(error.Boxes.size(), 1);
+        EXPECT_EQ(error.Boxes[0].first, Qt::PlainText) << title.toStdString();
+        EXPECT_TRUE(error.Boxes[0].second.endsWith(title)) << error.Boxes[0].second.toStdString();
+    }
+    EXPECT_EQ(Form->UserAudioData().Count(), MyMusicSize) << "every question was cancelled";
+}
+
+// A music folder on a drive that is not there is said in the window's note,
+// never in a modal box inside the request queue's callback.
+TEST_F(MainFormTest, AMissingDriveIsSaidInTheNote)
+{
+    Open();
+    GetInstance<TQelmSettings>()->SetCustomMusicFolderFlag(true);
+    GetInstance<TQelmSettings>()->SetCustomMusicFolderPath(QStringLiteral("/marvane-unplugged-drive/Music"));
+    TBoxReader boxes;
+    // Without a URL the track is looked up first: the drive is checked in
+    // the look-up's answer.
+    TVKAudioPlaylistItem track(static_cast<const TCloneable &>(*Form->UserAudioData().GetPlaylistItemByTrackIndex(0)));
+    track.URL.clear();
+    Form->LocalAudioData().DownloadTrack(track);
+    ASSERT_TRUE(WaitFor([&] { return Form->Note()->isVisible() || !boxes.Boxes.isEmpty(); }));
+    EXPECT_TRUE(boxes.Boxes.isEmpty());
+    EXPECT_TRUE(Form->Note()->Text().contains(QStringLiteral("/marvane-unplugged-drive")))
+        << Form->Note()->Text().toStdString();
+    EXPECT_EQ(Form->LocalAudioData().Count(), 0);
+}
+
+// A finished download that the table cannot record (here its journal cannot
+// be made; a read-only, full or busy file fails the same way) keeps its file
+// and leaves the rows whole: the note says so once, and the rows of the
+// playing track paint without an error.
+TEST_F(MainFormTest, ADownloadTheTableCannotRecordLeavesTheViewsWhole)
+{
+    Open();
+    TShownErrors errors;
+    ASSERT_TRUE(PlayLongTrack());
+    const auto *playing = dynamic_cast<const TVKAudioPlaylistItem *>(AudioPlayer->CurrentPlaylistItem());
+    ASSERT_NE(playing, nullptr);
+    ASSERT_TRUE(QDir().mkpath(GetSavedTracksDBPath() + QStringLiteral("-journal")));
+    Layout().SaveButton->click();
+    ASSERT_TRUE(WaitFor([&] { return Form->Note()->isVisible(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(Form->Note()->Text().contains(LocalizationManager->getValue(QStringLiteral("EM_DownloadNotRecorded"))))
+        << Form->Note()->Text().toStdString();
+    EXPECT_EQ(Form->LocalAudioData().Count(), 0);
+    EXPECT_EQ(Form->LocalAudioData().FindTrackByAID(playing->AID, playing->OwnerID), -1);
+    const QStringList files = QDir(GetInstance<TQelmSettings>()->CurrentMusicFolderPath()).entryList(QDir::Files);
+    EXPECT_EQ(files.size(), 1) << "the file stays: " << files.join(u',').toStdString();
+    EXPECT_EQ(GetStyleLookup(Layout().SaveButton), QStringLiteral("saveButtonstyle"));
+    // The rows paint again and again, as the position moves, without an error.
+    const int position = AudioPlayer->PlayingPosition();
+    ASSERT_TRUE(WaitFor([&] { return AudioPlayer->PlayingPosition() >= position + 2; }));
+    Form->VKUserAudioListBox()->RepaintActualItems();
+    Form->LocalAudioListBox()->RepaintActualItems();
+    QTest::qWait(50);
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join(u'\n').toStdString();
+    QDir(GetSavedTracksDBPath() + QStringLiteral("-journal")).removeRecursively();
+}
+
+// The row of an artist page that played loses its playing look when the
+// player stops.
+TEST_F(MainFormTest, AStopRepaintsTheArtistPagesTrackRows)
+{
+    Open();
+    Form->PlayerControls()->PlayPauseButton()->click();
+    ASSERT_TRUE(WaitForState(TAudioPlayerState::psPlaying));
+    QTest::mouseClick(Form->TitleLabel()->ArtistText(), Qt::LeftButton);
+    TMetaDataViewsManager &views = *Form->MetaDataViews();
+    ASSERT_TRUE(WaitFor([&] { return views.CurrentPagePlaylist() && views.CurrentPagePlaylist()->Count() > 0; },
+        std::chrono::seconds(20)));
+    AudioPlayer->Stop();
+    ASSERT_TRUE(WaitForState(TAudioPlayerState::psStopped));
+    Form->PlayerControls()->PlayPauseButton()->click();
+    ASSERT_TRUE(WaitForState(TAudioPlayerState::psPlaying));
+    TDynamicListBox *rows = views.ArtistDataView()->TopTracksDataView()->TracksListBox();
+    const auto playingRows = [rows] {
+        int count = 0;
+        for (TDynamicListPanel *panel : rows->ActualItems())
+            if (auto *row = qobject_cast<TQelmListBoxItem *>(panel); row && row->isVisible() && row->PaintedAsPlaying())
+                ++count;
+        return count;
+    };
+    ASSERT_TRUE(WaitFor([&] { return playingRows() == 1; }));
+    AudioPlayer->Stop();
+    ASSERT_TRUE(WaitForState(TAudioPlayerState::psStopped));
+    QTest::qWait(50);
+    EXPECT_EQ(playingRows(), 0);
+}
+
+// Download and Add for the playing track: grey and truly disabled while
+// there is nothing to do, whatever repaints them; usable again once the
+// track's file is deleted.
+TEST_F(MainFormTest, TheTrackButtonsFollowWhatTheTrackHasAndAreDisabledWhenGrey)
+{
+    Open();
+    EXPECT_FALSE(Layout().SaveButton->isEnabled());
+    EXPECT_FALSE(Layout().AddToMyMusicButton->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return Form->SearchAudioData().Count() > 0; }));
+    int row = -1;
+    for (int i = 0; i < Form->SearchAudioData().Count() && row < 0; ++i)
+        if (const auto *track = Form->VKSearchAudioListBox()->VKTrack(i); track
+            && track->OwnerID != Form->VKEmulationManager().UserID()
+            && Form->UserAudioData().IndexByAID(track->OwnerID, track->AID) < 0)
+            row = i;
+    ASSERT_GE(row, 0);
+    Form->VKSearchAudioListBox()->PlayItem(row);
+    ASSERT_TRUE(WaitForState(TAudioPlayerState::psPlaying));
+    const auto *playing = dynamic_cast<const TVKAudioPlaylistItem *>(AudioPlayer->CurrentPlaylistItem());
+    ASSERT_NE(playing, nullptr);
+    EXPECT_TRUE(Layout().SaveButton->isEnabled());
+    EXPECT_TRUE(Layout().AddToMyMusicButton->isEnabled());
+
+    const auto addIsGrey = [&] {
+        return !Layout().AddToMyMusicButton->isEnabled()
+            && GetStyleLookup(Layout().AddToMyMusicButton) == u"addtrackbluedisButtonstyle";
+    };
+    Layout().AddToMyMusicButton->click();
+    ASSERT_TRUE(WaitFor(addIsGrey));
+    SelectLanguage(QStringLiteral("ru"));
+    EXPECT_TRUE(addIsGrey()) << "after a language switch";
+    SelectLanguage(QStringLiteral("en"));
+    Form->LocalAudioData().OnDownloadFailed(
+        nullptr, playing->AID, playing->OwnerID, {QStringLiteral("EM_DownloadFailed"), 0, {}});
+    EXPECT_TRUE(addIsGrey()) << "after a failed download";
+
+    Layout().SaveButton->click();
+    ASSERT_TRUE(WaitFor([&] { return Form->LocalAudioData().Count() == 1 && Form->LocalAudioData().IsSavedTrack(0); },
+        std::chrono::seconds(20)));
+    EXPECT_FALSE(Layout().SaveButton->isEnabled());
+    EXPECT_EQ(GetStyleLookup(Layout().SaveButton), QStringLiteral("savedisabledButtonstyle"));
+    Form->LocalAudioListBox()->OnDeleteTrack(0);
+    EXPECT_EQ(Form->LocalAudioData().Count(), 0);
+    EXPECT_TRUE(Layout().SaveButton->isEnabled());
+    EXPECT_EQ(GetStyleLookup(Layout().SaveButton), QStringLiteral("saveButtonstyle"));
+}
+
+// A download that breaks off is said in the user's language, with how much
+// had arrived; the transfer library's own words come after it at most.
+TEST_F(MainFormTest, ABrokenDownloadIsSaidInTheUsersLanguage)
+{
+    Open();
+    TRawTestServer server([](const TRecordedRequest &, TRawTestServer::TConnection &Connection) {
+        Connection.Send(TRawTestServer::Head(200, "OK", 3000000) + std::string(1258291, 'x'));
+    });
+    TVKAudioPlaylistItem track(static_cast<const TCloneable &>(*Form->UserAudioData().GetPlaylistItemByTrackIndex(0)));
+    track.URL = server.URL(QStringLiteral("/track.mp3"));
+    const struct
+    {
+        const char *Language;
+        QString Words;
+    } cases[] = {
+        {"en", QStringLiteral("The connection broke off after 1.2 MB.")},
+        {"ru", QStringLiteral("Соединение оборвалось после 1,2 МБ.")},
+    };
+    for (const auto &c : cases) {
+        SelectLanguage(QString::fromLatin1(c.Language));
+        Form->Note()->hide();
+        Form->LocalAudioData().DownloadTrack(track);
+        ASSERT_TRUE(WaitFor([&] { return Form->Note()->isVisible(); }, std::chrono::seconds(20))) << c.Language;
+        const QString note = Form->Note()->Text();
+        EXPECT_TRUE(note.contains(track.Title)) << note.toStdString();
+        const qsizetype words = note.indexOf(c.Words);
+        EXPECT_GE(words, 0) << note.toStdString();
+        const qsizetype raw = note.indexOf(QStringLiteral("18 "));
+        EXPECT_TRUE(raw < 0 || raw > words) << "the library's words only after ours: " << note.toStdString();
+    }
+    SelectLanguage(QStringLiteral("en"));
 }
 
 TEST_F(MainFormTest, SizePositionAndTheLastTabAreRemembered)

@@ -75,8 +75,10 @@ protected:
         FDataSet = std::make_unique<TSavedTracksDataSet>(GetSavedTracksDBPath());
         FData = std::make_unique<TLocalAudioData>(*FManager, *FDataSet);
         FData->OnChanged = [this](TObject *, bool) { ++FChanges; };
-        FData->OnDownloadFailed = [this](TObject *, int AID, int, const QString &Message) {
-            FFailures << QString::number(AID) + QStringLiteral(": ") + Message;
+        FData->OnDownloadFailed = [this](TObject *, int AID, int, const TDownloadFailure &Failure) {
+            FFailures << QString::number(AID) + QStringLiteral(": ")
+                    + (Failure.Detail.isEmpty() ? Failure.Reason : Failure.Detail);
+            FFailureReasons << Failure;
         };
         FData->OnDownloadNoLogicalDriveError = [this](TObject *) { ++FNoDriveErrors; };
     }
@@ -137,6 +139,7 @@ protected:
     int FChanges = 0;
     int FNoDriveErrors = 0;
     QStringList FFailures;
+    QList<TDownloadFailure> FFailureReasons;
 };
 
 } // namespace
@@ -221,27 +224,30 @@ TEST_F(LocalAudioData, FailedAndCancelledDownloadsLeaveNoRowAndNoFile)
         TRawTestServer::THandler Handler;
         bool Cancel;
         const char *Failure; // the start of the reported message; null when nothing is reported
+        const char *Reason; // what the user is told
+        std::int64_t Received;
     } cases[] = {
         {"refused",
             [](const TRecordedRequest &, TRawTestServer::TConnection &connection) {
                 connection.Send(TRawTestServer::Head(404, "Not Found", 9) + "not found");
             },
-            false, "404 Not Found"},
+            false, "404 Not Found", "EM_DownloadRefused", 9},
         {"connection broken",
             [](const TRecordedRequest &, TRawTestServer::TConnection &connection) {
                 connection.Send(TRawTestServer::Head(200, "OK", 1000000) + std::string(300000, 'x'));
             },
-            false, "18 "},
+            false, "18 ", "EM_DownloadBrokenOff", 300000},
         {"cancelled",
             [](const TRecordedRequest &, TRawTestServer::TConnection &connection) {
                 connection.Send(TRawTestServer::Head(200, "OK", 1000000) + std::string(300000, 'x'));
                 connection.Stall();
             },
-            true, nullptr},
+            true, nullptr, nullptr, 0},
     };
     for (const auto &c : cases) {
         TRawTestServer server(c.Handler);
         FFailures.clear();
+        FFailureReasons.clear();
         bool progressed = false;
         FData->OnItemDownloadPercentChangedEvent = [&](TObject *, int, int) { progressed = true; };
         FData->DownloadTrack(
@@ -250,7 +256,7 @@ TEST_F(LocalAudioData, FailedAndCancelledDownloadsLeaveNoRowAndNoFile)
         if (c.Cancel) {
             ASSERT_TRUE(TestEnvironment::WaitFor([&] { return progressed; })) << c.Name;
             // Asked for the trash, a download is still only cancelled.
-            EXPECT_EQ(FData->DeleteTrack(0, frMoveToTrash), drDone);
+            EXPECT_EQ(FData->DeleteTrack(FData->ItemSource(0), frMoveToTrash), drDone);
         }
         ASSERT_TRUE(TestEnvironment::WaitFor([&] { return FData->Count() == 0; })) << c.Name;
         EXPECT_FALSE(QFileInfo::exists(TrashPath() + QStringLiteral("/files"))) << c.Name;
@@ -259,6 +265,8 @@ TEST_F(LocalAudioData, FailedAndCancelledDownloadsLeaveNoRowAndNoFile)
             ASSERT_EQ(FFailures.size(), 1) << c.Name;
             EXPECT_TRUE(FFailures[0].startsWith(QStringLiteral("7: ") + QLatin1String(c.Failure)))
                 << FFailures[0].toStdString();
+            EXPECT_EQ(FFailureReasons[0].Reason, QLatin1String(c.Reason)) << c.Name;
+            EXPECT_EQ(FFailureReasons[0].ReceivedBytes, c.Received) << c.Name;
         } else {
             EXPECT_TRUE(FFailures.isEmpty()) << c.Name;
         }
@@ -325,10 +333,15 @@ TEST_F(LocalAudioData, SavedRowsAreFoundByTheirStoredIdentityWhateverFilesVanish
     // b's file goes outside the program; deleting c must delete c, and only c.
     QFile::remove(files[1]);
     FChanges = 0;
-    EXPECT_EQ(FData->DeleteTrack(2, frDeletePermanently), drDone);
+    const TLocalAudioDataSourceRecord c = FData->ItemSource(2);
+    EXPECT_EQ(FData->DeleteTrack(c, frDeletePermanently), drDone);
     EXPECT_EQ(FChanges, 1);
     EXPECT_FALSE(QFile::exists(files[0]));
     EXPECT_TRUE(QFile::exists(files[2]));
+    EXPECT_EQ(SavedTitles(), (QStringList {QStringLiteral("a"), QStringLiteral("b")}));
+    // Asked again, the row is gone and nothing else goes.
+    EXPECT_EQ(FData->DeleteTrack(c, frDeletePermanently), drGone);
+    EXPECT_EQ(FChanges, 1);
     EXPECT_EQ(SavedTitles(), (QStringList {QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(FData->Playlist().Count(), 2);
 
@@ -348,7 +361,7 @@ TEST_F(LocalAudioData, AFileThatCannotBeDeletedLeavesTheListAndTheTableAgreeing)
     ASSERT_EQ(FData->Count(), 1);
     FChanges = 0;
     try {
-        (void)FData->DeleteTrack(0, frDeletePermanently);
+        (void)FData->DeleteTrack(FData->ItemSource(0), frDeletePermanently);
         ADD_FAILURE() << "no error";
     } catch (const Exception &error) {
         EXPECT_FALSE(error.Message().isEmpty());
@@ -390,7 +403,7 @@ TEST_F(LocalAudioData, ADeletedFileGoesToTheTrashOrStaysUntilDeletedForGood)
 
         // Into the trash, with the note the desktop puts it back by.
         FChanges = 0;
-        EXPECT_EQ(FData->DeleteTrack(0, frMoveToTrash), drDone) << c.Name;
+        EXPECT_EQ(FData->DeleteTrack(FData->ItemSource(0), frMoveToTrash), drDone) << c.Name;
         EXPECT_EQ(FChanges, 1) << c.Name;
         EXPECT_FALSE(QFile::exists(path)) << c.Name;
         EXPECT_TRUE(QFile::exists(TrashPath() + QStringLiteral("/files/") + c.File)) << c.Name;
@@ -411,7 +424,7 @@ TEST_F(LocalAudioData, ADeletedFileGoesToTheTrashOrStaysUntilDeletedForGood)
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         FChanges = 0;
-        EXPECT_EQ(FData->DeleteTrack(0, frMoveToTrash), drNoTrash) << c.Name;
+        EXPECT_EQ(FData->DeleteTrack(FData->ItemSource(0), frMoveToTrash), drNoTrash) << c.Name;
         EXPECT_EQ(FChanges, 0) << c.Name;
         EXPECT_TRUE(QFile::exists(path)) << c.Name;
         EXPECT_FALSE(QFileInfo::exists(QStringLiteral("files/") + c.File)) << c.Name << ": not in the working folder";
@@ -419,7 +432,7 @@ TEST_F(LocalAudioData, ADeletedFileGoesToTheTrashOrStaysUntilDeletedForGood)
         EXPECT_EQ(FDataSet->Rows().size(), 1u) << c.Name;
 
         // Deleted for good when asked.
-        EXPECT_EQ(FData->DeleteTrack(0, frDeletePermanently), drDone) << c.Name;
+        EXPECT_EQ(FData->DeleteTrack(FData->ItemSource(0), frDeletePermanently), drDone) << c.Name;
         EXPECT_EQ(FChanges, 1) << c.Name;
         EXPECT_FALSE(QFile::exists(path)) << c.Name;
         EXPECT_EQ(FData->Count(), 0) << c.Name;
@@ -428,6 +441,31 @@ TEST_F(LocalAudioData, ADeletedFileGoesToTheTrashOrStaysUntilDeletedForGood)
         EXPECT_EQ(FData->Count(), 0) << c.Name;
         QFile::remove(c.Blocker);
     }
+}
+
+// A finished download the table cannot record (its journal cannot be made;
+// a read-only, full or busy file fails alike) keeps its file, and whoever
+// hears of the failure finds the rows whole already.
+TEST_F(LocalAudioData, ADownloadTheTableCannotRecordIsSaidOnceTheRowsAreWhole)
+{
+    ASSERT_TRUE(QDir().mkpath(GetSavedTracksDBPath() + QStringLiteral("-journal")));
+    int rowsWhenSaid = -1;
+    int foundWhenSaid = 0;
+    FData->OnDownloadFailed = [&](TObject *, int AID, int OwnerID, const TDownloadFailure &Failure) {
+        FFailureReasons << Failure;
+        rowsWhenSaid = FData->Count();
+        // Reads every row, as a window's repaint does.
+        foundWhenSaid = FData->FindTrackByAID(AID, OwnerID);
+    };
+    FData->DownloadTrack(Item(1, QStringLiteral("A"), QStringLiteral("B"), Tone(3)));
+    ASSERT_TRUE(TestEnvironment::WaitFor([&] { return !FFailureReasons.isEmpty(); }));
+    EXPECT_EQ(rowsWhenSaid, 0);
+    EXPECT_EQ(foundWhenSaid, -1);
+    EXPECT_EQ(FFailureReasons[0].Reason, QStringLiteral("EM_DownloadNotRecorded"));
+    EXPECT_FALSE(FFailureReasons[0].Detail.isEmpty()) << "the table's own words";
+    EXPECT_EQ(MusicFiles().size(), 1) << "the file stays";
+    EXPECT_TRUE(FDataSet->Rows().empty());
+    QDir(GetSavedTracksDBPath() + QStringLiteral("-journal")).removeRecursively();
 }
 
 TEST_F(LocalAudioData, ARowGoneFromTheTableIsAnErrorNotACrash)
@@ -443,7 +481,7 @@ TEST_F(LocalAudioData, ARowGoneFromTheTableIsAnErrorNotACrash)
     EXPECT_THROW(FData->getSavedTrack(0), Exception);
     EXPECT_EQ(FData->FindTrackByAID(1, 3001), -1);
     EXPECT_EQ(FData->FindSavedTrackByFileName(path), -1);
-    EXPECT_THROW((void)FData->DeleteTrack(0, frMoveToTrash), Exception);
+    EXPECT_THROW((void)FData->DeleteTrack(FData->ItemSource(0), frMoveToTrash), Exception);
     EXPECT_TRUE(QFile::exists(path));
 }
 

@@ -258,7 +258,7 @@ TEST_F(ScriptedLists, ARemovalTakesTheUsersOwnTrackOfThatAID)
     EXPECT_EQ(data.IndexByAID(-5, 7), 0);
     EXPECT_EQ(data.IndexByAID(42, 9), -1);
 
-    data.DeleteFromMyMusic(1);
+    data.DeleteFromMyMusic(42, 7);
     ASSERT_TRUE(events.WaitForChanges(2));
     EXPECT_TRUE(events.Changes[1]);
     ASSERT_EQ(data.Count(), 2);

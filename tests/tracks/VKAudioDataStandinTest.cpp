@@ -247,7 +247,7 @@ TEST_F(StandinLists, AnAddedTrackAnimatesItsOwnRowAndJoinsMyMusic)
 
     // A removal confirmed by the site takes the row away.
     const TVKAudioTrackViewData removed = VKTrack(mine, 5);
-    mine.DeleteFromMyMusic(5);
+    mine.DeleteFromMyMusic(removed.OwnerID, removed.AID);
     ASSERT_TRUE(mineEvents.WaitForChanges(3));
     EXPECT_EQ(mine.Count(), 40);
     EXPECT_EQ(mine.IndexByAID(1001, removed.AID), -1);
@@ -255,7 +255,7 @@ TEST_F(StandinLists, AnAddedTrackAnimatesItsOwnRowAndJoinsMyMusic)
 
     // The copy just added carries its own hashes: it can be removed at once.
     const int copy = VKTrack(mine, 0).AID;
-    mine.DeleteFromMyMusic(0);
+    mine.DeleteFromMyMusic(1001, copy);
     ASSERT_TRUE(mineEvents.WaitForChanges(4));
     EXPECT_EQ(mine.IndexByAID(1001, copy), -1);
 }

@@ -17,8 +17,12 @@ void HandleException(const std::exception &E)
     const QString message = known ? known->Message() : QString::fromUtf8(E.what());
     if (GHandler)
         GHandler(message);
-    else
-        QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), message);
+    else {
+        QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), message);
+        // The message may carry a server's words: never rich text with its links.
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
 }
 
 TExceptionHandler SetExceptionHandler(TExceptionHandler Handler)

@@ -3,6 +3,7 @@
 #include "app/helpers/TQelmPathManagerUnit.h"
 #include "app/helpers/TVersionInfoUnit.h"
 #include "app/helpers/TextUtilsUnit.h"
+#include "app/shell/DownloadFailureTextUnit.h"
 #include "app/shell/TLastFMArtistImageSourceUnit.h"
 #include "app/shell/TListAnimationsUnit.h"
 #include "app/shell/TMainFormTooltipUnit.h"
@@ -125,8 +126,7 @@ void TMainForm::FormCreate()
     ApplySettingValues();
     SetPlayerEvents();
     SearchTabControlTabButtonClick(FUi->SearchTrackButton);
-    SetStyleLookup(FUi->SaveButton, QStringLiteral("savedisabledButtonstyle"));
-    SetStyleLookup(FUi->AddToMyMusicButton, QStringLiteral("addtrackbluedisButtonstyle"));
+    UpdateTrackButtons();
     RestoreWindowState();
     // Signs in with the stored cookies; the overlay asks for what is missing.
     FAuthOverlay->Authorize();
@@ -184,8 +184,8 @@ void TMainForm::InitializeClients()
     FLocalAudioData->OnItemDownloadPercentChangedEvent
         = [this](TObject *, int AID, int) { ItemDownloadPercentChangedEvent(AID); };
     FLocalAudioData->OnDownloadNoLogicalDriveError = [this](TObject *) { DownloadNoLogicalDriveErrorEvent(); };
-    FLocalAudioData->OnDownloadFailed = [this](TObject *, int AID, int OwnerID, const QString &Message) {
-        DownloadFailedEvent(AID, OwnerID, Message);
+    FLocalAudioData->OnDownloadFailed = [this](TObject *, int AID, int OwnerID, const TDownloadFailure &Failure) {
+        DownloadFailedEvent(AID, OwnerID, Failure);
     };
 
     FListAnimations = std::make_unique<TListAnimations>();
@@ -683,6 +683,7 @@ void TMainForm::PlayerStopEvent()
     FVKSearchAudioListBox->RepaintActualItems();
     FLocalAudioListBox->RepaintActualItems();
     FAudioPlaylistListBox->RepaintActualItems();
+    FMetaDataViews->RepaintCurrentPageTracksActualItems();
 }
 
 void TMainForm::PlayerPlayingPositionChangeEvent()
@@ -795,6 +796,9 @@ void TMainForm::UpdateTrackButtons()
         FUi->SaveButton, canSave ? QStringLiteral("saveButtonstyle") : QStringLiteral("savedisabledButtonstyle"));
     SetStyleLookup(FUi->AddToMyMusicButton,
         canAdd ? QStringLiteral("addtrackblueButtonstyle") : QStringLiteral("addtrackbluedisButtonstyle"));
+    // Disabled, not only grey: a screen reader says they are unavailable.
+    FUi->SaveButton->setEnabled(canSave);
+    FUi->AddToMyMusicButton->setEnabled(canAdd);
     FUi->AddToMyMusicButton->setAccessibleName(
         Text(canAdd || !item ? QStringLiteral("AddToMyMusicButton_AddTrack_Hint")
                              : QStringLiteral("AddToMyMusicButton_AddedTrack_Hint")));
@@ -807,7 +811,10 @@ const TVKAudioPlaylistItem *TMainForm::CurrentVKItem() const
 
 bool TMainForm::IsInMyMusic(const TVKAudioPlaylistItem &Item) const
 {
-    return Item.OwnerID == FVKEmulationManager->UserID() || FUserAudioData->IndexByAID(Item.OwnerID, Item.AID) >= 0;
+    // An added track's copy in My Music has an AID of its own: the client
+    // remembers the source.
+    return Item.OwnerID == FVKEmulationManager->UserID() || FUserAudioData->IndexByAID(Item.OwnerID, Item.AID) >= 0
+        || FVKEmulationManager->MyMusicManager().IsTrackAddedToMyMusic(Item);
 }
 
 bool TMainForm::IsSaved(const TVKAudioPlaylistItem &Item) const
@@ -855,7 +862,7 @@ void TMainForm::UpdateCaption()
 void TMainForm::TrackAddedToMyMusicEvent(const TVKAudioPlaylistItem &AddedTrack)
 {
     if (AudioPlayer->CurrentPlaylistItem() && AudioPlayer->CurrentPlaylistItem()->EqualsTo(&AddedTrack))
-        SetStyleLookup(FUi->AddToMyMusicButton, QStringLiteral("addtrackbluedisButtonstyle"));
+        UpdateTrackButtons();
 }
 
 void TMainForm::RequestStartEvent()
@@ -894,7 +901,7 @@ void TMainForm::SaveTrackRequest(const TVKAudioPlaylistItem &Item)
 void TMainForm::DownloadStartEvent(int AID, int OwnerID)
 {
     if (const TVKAudioPlaylistItem *item = CurrentVKItem(); item && item->AID == AID && item->OwnerID == OwnerID)
-        SetStyleLookup(FUi->SaveButton, QStringLiteral("savedisabledButtonstyle"));
+        UpdateTrackButtons();
     RepaintItemsByAID(AID);
 }
 
@@ -903,7 +910,7 @@ void TMainForm::ItemDownloadPercentChangedEvent(int AID)
     RepaintItemsByAID(AID);
 }
 
-void TMainForm::DownloadFailedEvent(int AID, int OwnerID, const QString &Message)
+void TMainForm::DownloadFailedEvent(int AID, int OwnerID, const TDownloadFailure &Failure)
 {
     // Nothing was kept: the buttons and every row of the track say so again.
     UpdateTrackButtons();
@@ -914,41 +921,49 @@ void TMainForm::DownloadFailedEvent(int AID, int OwnerID, const QString &Message
     for (TVKAudioData *list : std::initializer_list<TVKAudioData *> {FUserAudioData.get(), FSearchAudioData.get()})
         if (const int row = list->IndexByAID(OwnerID, AID); title.isEmpty() && row >= 0)
             title = list->getTrack(row)->Artist + QStringLiteral(" - ") + list->getTrack(row)->Title;
-    // The message may be a key of the localization.
-    const QString reason = LocalizationManager->ContainsKey(Message) ? Text(Message) : Message;
-    FNote->ShowNote(
-        Text(QStringLiteral("MF_DownloadFailed_Note")).replace(QStringLiteral("%s"), title) + u' ' + reason);
+    FNote->ShowNote(Text(QStringLiteral("MF_DownloadFailed_Note")).replace(QStringLiteral("%s"), title) + u' '
+        + DownloadFailureText(Failure));
 }
 
 void TMainForm::DownloadNoLogicalDriveErrorEvent()
 {
+    // Raised inside the web queue's result step: a modal box there would hold
+    // every request up while it is open.
     const QString drive = Shell::PathDrive(GetInstance<TQelmSettings>()->CurrentMusicFolderPath());
-    QMessageBox::critical(
-        this, windowTitle(), Text(QStringLiteral("EM_NoLogicalDrive")).replace(QStringLiteral("%s"), drive));
+    FNote->ShowNote(Text(QStringLiteral("EM_NoLogicalDrive")).replace(QStringLiteral("%s"), drive));
 }
 
 void TMainForm::DeleteLocalTrack(int Index)
 {
     try {
-        if (FLocalAudioData->DeleteTrack(Index, frMoveToTrash) == drNoTrash) {
+        // The question is about this track, whatever rows come and go while it is open.
+        const TLocalAudioDataSourceRecord source = FLocalAudioData->ItemSource(Index);
+        if (FLocalAudioData->DeleteTrack(source, frMoveToTrash) == drNoTrash) {
             const TSavedTrackRecord track = FLocalAudioData->getSavedTrack(Index);
             if (Confirm(Text(QStringLiteral("MF_DeletePermanently_Confirm"))
                             .replace(QStringLiteral("%s"), track.Artist + QStringLiteral(" - ") + track.Title)))
-                // For good there is no trash to miss: it deletes or raises.
-                static_cast<void>(FLocalAudioData->DeleteTrack(Index, frDeletePermanently));
+                // For good there is no trash to miss: it deletes, raises or finds the row gone.
+                static_cast<void>(FLocalAudioData->DeleteTrack(source, frDeletePermanently));
         }
     } catch (const std::exception &e) {
         FNote->ShowNote(
             Text(QStringLiteral("MF_DeleteFailed_Note")).replace(QStringLiteral("%s"), QString::fromUtf8(e.what())));
     }
+    // The playing track may be one to download again.
+    UpdateTrackButtons();
 }
 
 void TMainForm::DeleteFromMyMusic(int Index)
 {
-    const TCustomAudioTrackViewData *track = FUserAudioData->getTrack(Index);
+    const auto *track = dynamic_cast<const TCustomVKAudioTrackViewData *>(FUserAudioData->getTrack(Index));
+    if (!track)
+        return;
+    // The question is about this track, whatever rows come and go while it is open.
+    const int ownerID = track->OwnerID;
+    const int aid = track->AID;
     if (Confirm(Text(QStringLiteral("MF_DeleteFromMyMusic_Confirm"))
                     .replace(QStringLiteral("%s"), track->Artist + QStringLiteral(" - ") + track->Title)))
-        FUserAudioData->DeleteFromMyMusic(Index);
+        FUserAudioData->DeleteFromMyMusic(ownerID, aid);
 }
 
 bool TMainForm::Confirm(const QString &Question)
@@ -956,6 +971,8 @@ bool TMainForm::Confirm(const QString &Question)
     if (ConfirmProc)
         return ConfirmProc(Question);
     QMessageBox box(QMessageBox::Question, windowTitle(), Question, QMessageBox::NoButton, this);
+    // The question quotes the site's titles: never rich text with its links.
+    box.setTextFormat(Qt::PlainText);
     QPushButton *yes = box.addButton(Text(QStringLiteral("MF_DeleteButton_Caption")), QMessageBox::DestructiveRole);
     box.addButton(Text(QStringLiteral("CancelButton_Caption")), QMessageBox::RejectRole);
     box.exec();

@@ -15,6 +15,7 @@ class QWidget;
 class TArtistImageWrapper;
 class TAuthOverlay;
 class TCustomPlaylistItem;
+struct TDownloadFailure;
 class TLastFMAPIRequestManager;
 class TLastFMArtistImageSource;
 class TListAnimations;
@@ -170,7 +171,7 @@ private:
     void SaveTrackRequest(const TVKAudioPlaylistItem &Item);
     void DownloadStartEvent(int AID, int OwnerID);
     void ItemDownloadPercentChangedEvent(int AID);
-    void DownloadFailedEvent(int AID, int OwnerID, const QString &Message);
+    void DownloadFailedEvent(int AID, int OwnerID, const TDownloadFailure &Failure);
     void DownloadNoLogicalDriveErrorEvent();
     void DeleteLocalTrack(int Index);
     void DeleteFromMyMusic(int Index);

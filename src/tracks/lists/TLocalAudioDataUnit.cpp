@@ -110,7 +110,7 @@ void TLocalAudioData::DownloadTrack(const TVKAudioPlaylistItem &Track)
             TVKAudioPlaylistItem track(static_cast<const TCloneable &>(task.GetRequest().Track()));
             if (task.GetResult()->ResultCode != 0 || task.GetResult()->AudioURLs.size() != 1) {
                 if (OnDownloadFailed)
-                    OnDownloadFailed(this, track.AID, track.OwnerID, QStringLiteral("EM_TrackNotFoundVK"));
+                    OnDownloadFailed(this, track.AID, track.OwnerID, {QStringLiteral("EM_TrackNotFoundVK"), 0, {}});
                 return;
             }
             track.URL = task.GetResult()->AudioURLs.front();
@@ -156,7 +156,7 @@ void TLocalAudioData::DoDownloadTrack(const TVKAudioPlaylistItem &Track)
         // announced above goes again.
         if (const auto download = FindDownload(id); download != FLoadingTracks.end())
             FLoadingTracks.erase(download);
-        if (const int row = RowOfDownload(id); row >= 0)
+        if (const int row = RowOfSource({adsLoading, id}); row >= 0)
             FItems.erase(FItems.begin() + row);
         WriteDownloadsInProgress();
         if (OnChanged)
@@ -170,10 +170,9 @@ std::vector<TLoadingTrackRecord>::iterator TLocalAudioData::FindDownload(std::ui
         [DownloaderID](const auto &download) { return download.DownloaderID == DownloaderID; });
 }
 
-int TLocalAudioData::RowOfDownload(std::uint32_t DownloaderID) const
+int TLocalAudioData::RowOfSource(const TLocalAudioDataSourceRecord &Source) const
 {
-    const auto found = std::find_if(FItems.begin(), FItems.end(),
-        [DownloaderID](const auto &item) { return item.SourceType == adsLoading && item.Index == DownloaderID; });
+    const auto found = std::find(FItems.begin(), FItems.end(), Source);
     return found == FItems.end() ? -1 : static_cast<int>(found - FItems.begin());
 }
 
@@ -192,7 +191,7 @@ void TLocalAudioData::HTTPDownloaderDownloadProgressEvent(TObject *Sender, std::
         return;
     download->DownloadProgressPercent = ProgressPercent;
     if (OnItemChanged)
-        OnItemChanged(this, RowOfDownload(id));
+        OnItemChanged(this, RowOfSource({adsLoading, id}));
     if (OnItemDownloadPercentChangedEvent)
         OnItemDownloadPercentChangedEvent(this, download->AID, download->OwnerID);
 }
@@ -201,7 +200,7 @@ void TLocalAudioData::HTTPDownloaderResultEvent(TObject *Sender)
 {
     const auto &downloader = SenderAs<THTTPFileDownloader>(Sender);
     const auto download = FindDownload(downloader.ID());
-    const int row = RowOfDownload(downloader.ID());
+    const int row = RowOfSource({adsLoading, downloader.ID()});
     if (download == FLoadingTracks.end() || row < 0)
         return;
     TLoadingTrackRecord finished = *download;
@@ -210,60 +209,97 @@ void TLocalAudioData::HTTPDownloaderResultEvent(TObject *Sender)
     FLoadingTracks.erase(download);
 
     const TFileDownloadResult &result = downloader.Result();
-    const std::optional<qint64> savedRow = result.ResultCode == fdOK ? SaveDownload(finished) : std::nullopt;
-    const bool saved = savedRow.has_value();
-    if (saved) {
-        FItems[std::size_t(row)] = {adsSaved, *savedRow};
-    } else {
-        FItems.erase(FItems.begin() + row);
-        const bool noDrive = result.ResultCode == fdFileNotCreated && ReportMissingDrive(finished.FileName);
-        if (!noDrive && result.ResultCode != fdOK && result.ResultCode != fdAborted && OnDownloadFailed)
-            OnDownloadFailed(this, finished.AID, finished.OwnerID, result.ErrorMessage);
+    std::optional<TDownloadFailure> failure;
+    bool noDrive = false;
+    std::optional<qint64> savedRow;
+    if (result.ResultCode == fdOK) {
+        QString error;
+        savedRow = SaveDownload(finished, error);
+        // The file stays where it is: the user still has the track.
+        if (!savedRow)
+            failure = TDownloadFailure {QStringLiteral("EM_DownloadNotRecorded"), result.ReceivedBytes, error};
+    } else if (result.ResultCode == fdFileNotCreated) {
+        noDrive = !HasDrive(finished.FileName);
+        if (!noDrive)
+            failure = TDownloadFailure {QStringLiteral("EM_DownloadNotWritten"), 0, {}};
+    } else if (result.ResultCode != fdAborted) {
+        failure = FailureOf(result);
     }
+    const bool saved = savedRow.has_value();
+    if (saved)
+        FItems[std::size_t(row)] = {adsSaved, *savedRow};
+    else
+        FItems.erase(FItems.begin() + row);
     WriteDownloadsInProgress();
     RebuildPlaylist();
+    // Whoever hears of it below reads rows that are whole again.
     if (AudioPlayer)
         AudioPlayer->UpdatePlaylist(&FPlaylist);
     if (!saved && OnChanged)
         OnChanged(this, true);
     else if (saved && OnItemChanged)
         OnItemChanged(this, row);
+    if (noDrive && OnDownloadNoLogicalDriveError)
+        OnDownloadNoLogicalDriveError(this);
+    if (failure && OnDownloadFailed)
+        OnDownloadFailed(this, finished.AID, finished.OwnerID, *failure);
+}
+
+bool TLocalAudioData::HasDrive(const QString &Path)
+{
+    return Shell::DriveExists(Shell::PathDrive(QFileInfo(Path).absoluteFilePath()));
 }
 
 bool TLocalAudioData::ReportMissingDrive(const QString &Path)
 {
-    if (Shell::DriveExists(Shell::PathDrive(QFileInfo(Path).absoluteFilePath())))
+    if (HasDrive(Path))
         return false;
     if (OnDownloadNoLogicalDriveError)
         OnDownloadNoLogicalDriveError(this);
     return true;
 }
 
-std::optional<qint64> TLocalAudioData::SaveDownload(const TLoadingTrackRecord &Download)
+TDownloadFailure TLocalAudioData::FailureOf(const TFileDownloadResult &Result)
+{
+    QString reason = QStringLiteral("EM_DownloadFailed");
+    if (Result.ResultCode == fdHTTPError)
+        reason = QStringLiteral("EM_DownloadRefused");
+    else if (Result.TransferFailure == tfNoConnection)
+        reason = QStringLiteral("EM_DownloadNoConnection");
+    else if (Result.TransferFailure == tfBrokenOff)
+        reason = QStringLiteral("EM_DownloadBrokenOff");
+    else if (Result.TransferFailure == tfStalled)
+        reason = QStringLiteral("EM_DownloadStalled");
+    else if (Result.TransferFailure == tfNotWritten)
+        reason = QStringLiteral("EM_DownloadNotWritten");
+    return {reason, Result.ReceivedBytes, Result.ErrorMessage};
+}
+
+std::optional<qint64> TLocalAudioData::SaveDownload(const TLoadingTrackRecord &Download, QString &Error)
 {
     try {
         return FSavedTracks.Insert({Download.AID, Download.OwnerID, Download.Artist, Download.Title, Download.Duration,
             Download.LyricsID, Download.AlbumID, Download.FileName});
     } catch (const Exception &error) {
-        // The file stays where it is: the user still has the track.
-        if (OnDownloadFailed)
-            OnDownloadFailed(this, Download.AID, Download.OwnerID, error.Message());
+        Error = error.Message();
         return std::nullopt;
     }
 }
 
-TDeleteResult TLocalAudioData::DeleteTrack(int Index, TFileRemoval Removal)
+TDeleteResult TLocalAudioData::DeleteTrack(const TLocalAudioDataSourceRecord &Source, TFileRemoval Removal)
 {
-    const TLocalAudioDataSourceRecord item = FItems.at(std::size_t(Index));
-    if (item.SourceType == adsLoading) {
+    const int row = RowOfSource(Source);
+    if (row < 0)
+        return drGone;
+    if (Source.SourceType == adsLoading) {
         // The result step removes the row; the downloader removes its file.
-        TThreadedObjectsManager::Abort(getLoadingTrack(Index).DownloaderID);
+        TThreadedObjectsManager::Abort(getLoadingTrack(row).DownloaderID);
         return drDone;
     }
     // The file first: one that cannot be removed keeps its row, and nothing
     // has changed that the views would have to hear of. A file already gone
     // is what was asked for.
-    QFile file(getSavedTrack(Index).FilePath);
+    QFile file(getSavedTrack(row).FilePath);
     if (file.exists()) {
         if (Removal == frMoveToTrash) {
             if (!Shell::MoveToTrash(file.fileName()))
@@ -272,8 +308,8 @@ TDeleteResult TLocalAudioData::DeleteTrack(int Index, TFileRemoval Removal)
             throw Exception(file.errorString());
         }
     }
-    FSavedTracks.Delete(item.Index);
-    FItems.erase(FItems.begin() + Index);
+    FSavedTracks.Delete(Source.Index);
+    FItems.erase(FItems.begin() + row);
     RebuildPlaylist();
     if (AudioPlayer)
         AudioPlayer->UpdatePlaylist(&FPlaylist);

@@ -14,6 +14,7 @@
 #include <vector>
 
 class TSavedTracksDataSet;
+struct TFileDownloadResult;
 class TVKEmulationManager;
 
 // A download in progress.
@@ -42,16 +43,29 @@ struct TLocalAudioDataSourceRecord
 {
     TLocalAudioDataSourceType SourceType = adsSaved;
     qint64 Index = 0;
+
+    bool operator==(const TLocalAudioDataSourceRecord &Other) const = default;
 };
 
 // How a saved track's file goes. There is no default: a file is deleted for
 // good only when the caller says so, after asking the user.
 enum TFileRemoval : int { frMoveToTrash, frDeletePermanently };
 // drNoTrash: the file could not be moved to the trash; nothing was removed.
-enum TDeleteResult { drDone, drNoTrash };
+// drGone: no row has that identity any more; nothing was removed.
+enum TDeleteResult { drDone, drNoTrash, drGone };
 
 using TLocalTrackEvent = std::function<void(TObject *Sender, int AID, int OwnerID)>;
-using TLocalTrackFailedEvent = std::function<void(TObject *Sender, int AID, int OwnerID, const QString &Message)>;
+// Why a download was not kept: Reason is a localization key whose "%s"
+// stands for ReceivedBytes as a size; Detail holds the server's, the
+// transport's or the table's own words, when there are any.
+struct TDownloadFailure
+{
+    QString Reason;
+    std::int64_t ReceivedBytes = 0;
+    QString Detail;
+};
+using TLocalTrackFailedEvent
+    = std::function<void(TObject *Sender, int AID, int OwnerID, const TDownloadFailure &Failure)>;
 
 // The Downloads tab: the downloads in progress on top (newest first), then
 // the saved tracks whose files exist, newest first. Downloads go into the
@@ -76,6 +90,11 @@ public:
     TSavedTrackRecord getSavedTrack(int Index) const;
     const TLoadingTrackRecord &getLoadingTrack(int Index) const;
     int GetPlaylistIndexByItemIndex(int Index) const;
+    // What the row at Index shows: it names the same download or saved
+    // track whatever rows come and go above it.
+    TLocalAudioDataSourceRecord ItemSource(int Index) const { return FItems.at(std::size_t(Index)); }
+    // The row that shows Source now; -1 once it is gone.
+    int RowOfSource(const TLocalAudioDataSourceRecord &Source) const;
     TCustomPlaylistItem *getPlaylistItem(int PlaylistIndex) const { return FPlaylist.getItem(PlaylistIndex); }
     TAudioPlaylist &Playlist() { return FPlaylist; }
 
@@ -83,13 +102,14 @@ public:
     // finds no stream (a blocked track) raises OnDownloadFailed with
     // "EM_TrackNotFoundVK".
     void DownloadTrack(const TVKAudioPlaylistItem &Track);
-    // Cancels a download (whatever Removal says), or removes a saved track's
-    // file as Removal says and then its row. A file that cannot go to the
-    // trash gives drNoTrash and the rows stay. Raises the file system's
-    // message when the file cannot be deleted for good (the row stays), and
-    // the table's when the row cannot; either way the rows are as they were
-    // and OnChanged is not raised.
-    [[nodiscard]] TDeleteResult DeleteTrack(int Index, TFileRemoval Removal);
+    // Cancels the download Source names (whatever Removal says), or removes
+    // that saved track's file as Removal says and then its row; a Source no
+    // row shows any more gives drGone. A file that cannot go to the trash
+    // gives drNoTrash and the rows stay. Raises the file system's message
+    // when the file cannot be deleted for good (the row stays), and the
+    // table's when the row cannot; either way the rows are as they were and
+    // OnChanged is not raised.
+    [[nodiscard]] TDeleteResult DeleteTrack(const TLocalAudioDataSourceRecord &Source, TFileRemoval Removal);
     // The first row, downloading or saved, of that track; -1 if none.
     int FindTrackByAID(int AID, int OwnerID) const;
     // The first saved row whose stored "FileName" is exactly FileName; -1 if none.
@@ -101,8 +121,8 @@ public:
     TLocalTrackEvent OnDownloadStart;
     // The music folder's drive (Shell::PathDrive) is not there.
     TNotifyEvent OnDownloadNoLogicalDriveError;
-    // Any other failure but a cancel, with its message (or a localization
-    // key): nothing was kept.
+    // Any other failure but a cancel: nothing was kept. Raised once the rows
+    // are up to date again.
     TLocalTrackFailedEvent OnDownloadFailed;
 
 private:
@@ -111,12 +131,13 @@ private:
     void HTTPDownloaderDownloadProgressEvent(TObject *Sender, std::uint8_t ProgressPercent);
     void HTTPDownloaderResultEvent(TObject *Sender);
     // Records a finished download in the table and gives its row's
-    // identity; none (and OnDownloadFailed) when it cannot.
-    std::optional<qint64> SaveDownload(const TLoadingTrackRecord &Download);
+    // identity; none, with the table's message in Error, when it cannot.
+    std::optional<qint64> SaveDownload(const TLoadingTrackRecord &Download, QString &Error);
     // Raises OnDownloadNoLogicalDriveError when Path's drive is not there.
     bool ReportMissingDrive(const QString &Path);
+    static bool HasDrive(const QString &Path);
+    static TDownloadFailure FailureOf(const TFileDownloadResult &Result);
     std::vector<TLoadingTrackRecord>::iterator FindDownload(std::uint32_t DownloaderID);
-    int RowOfDownload(std::uint32_t DownloaderID) const;
     void RebuildPlaylist();
     void WriteDownloadsInProgress() const;
     static void RemoveLeftPartialFiles();

@@ -253,9 +253,9 @@ void TVKUserAudioData::LoadOwner(int Value)
     Load();
 }
 
-void TVKUserAudioData::DeleteFromMyMusic(int Index)
+void TVKUserAudioData::DeleteFromMyMusic(int OwnerID, int AID)
 {
-    if (TVKAudioPlaylistItem *item = VKPlaylistItem(Index))
+    if (TVKAudioPlaylistItem *item = VKPlaylistItem(IndexByAID(OwnerID, AID)))
         FVKEmulationManager.MyMusicManager().DeleteFromMyMusic(*item);
 }
 

@@ -120,7 +120,9 @@ public:
 
     // A sign-in: the owner's list loaded afresh, even for the owner shown before.
     void LoadOwner(int Value);
-    void DeleteFromMyMusic(int Index);
+    // Removes the track of that owner and AID; nothing when no row shows it
+    // any more.
+    void DeleteFromMyMusic(int OwnerID, int AID);
 
 protected:
     std::unique_ptr<TVKEmulationRequest> CreateRequest() override;
