@@ -49,6 +49,8 @@ const std::pair<const char16_t *, const char16_t *> BuiltInTexts[] = {
     {u"EM_NoLogicalDrive",
         u"Ошибка при попытке сохранить трек в папку на несуществующем диске %s. Пожалуйста, настройке папку для "
         u"сохранения музыки в настройках."},
+    {u"EM_SingleInstanceFailed",
+        u"Marvane Player не может запуститься: не удаётся обеспечить, чтобы работал только один плеер (%s)."},
     {u"CancelButton_Caption", u"Отмена"},
     {u"LoggedAs_String", u"Вы вошли как:"},
     {u"MF_SavedTracksRestored_Note",

@@ -123,7 +123,7 @@ std::optional<int> ClaimInstance(TSingleInstance &Instance)
     case TSingleInstance::icFailed:
         break;
     }
-    Application::HandleException(Exception(LocalizationManager->getValue(QStringLiteral("SI_CannotStart_Text"))
+    Application::HandleException(Exception(LocalizationManager->getValue(QStringLiteral("EM_SingleInstanceFailed"))
                                                .replace(QStringLiteral("%s"), Instance.ErrorString())));
     return 1;
 }
