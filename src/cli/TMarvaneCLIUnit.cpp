@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -50,6 +51,20 @@ void Write(FILE *Stream, const QString &Line)
     const QByteArray bytes = (Line + u'\n').toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), Stream);
     std::fflush(Stream);
+}
+
+// On a profile where the player never ran there is neither a table nor its
+// backup: that is no damage. The empty table goes in place, as the launcher
+// puts it there before the first start. A table that appears meanwhile is
+// kept, and one with a backup is left for the backup to restore.
+void PlaceEmptySavedTracks()
+{
+    const QString table = GetSavedTracksDBPath();
+    if (QFileInfo::exists(table) || QFileInfo::exists(GetSavedTracksBackupDBPath()))
+        return;
+    QFile::remove(table); // a dangling link: the copy would not replace it
+    if (QDir().mkpath(QFileInfo(table).path()) && QFile::copy(QStringLiteral(":/cli/empty_SavedTracks.db"), table))
+        QFile::setPermissions(table, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 // The next line of standard input, without its line end.
@@ -618,6 +633,7 @@ TLocalAudioData &TMarvaneCLI::LocalAudioData()
 {
     if (FLocalAudioData)
         return *FLocalAudioData;
+    PlaceEmptySavedTracks();
     TSavedTracksOpening opening = OpenSavedTracksDB(GetSavedTracksDBPath(), GetSavedTracksBackupDBPath());
     if (!opening.DataSet)
         throw ECLIError(

@@ -60,6 +60,8 @@ const std::pair<const char16_t *, const char16_t *> BuiltInTexts[] = {
     {u"SZ_Bytes", u"%s байт"},
     {u"SZ_Kilobytes", u"%s КБ"},
     {u"SZ_Megabytes", u"%s МБ"},
+    {u"EM_SingleInstanceFailed",
+        u"Marvane Player не может запуститься: не удаётся обеспечить, чтобы работал только один плеер (%s)."},
     {u"CancelButton_Caption", u"Отмена"},
     {u"LoggedAs_String", u"Вы вошли как:"},
     {u"MF_SavedTracksRestored_Note",

@@ -14,9 +14,11 @@ QString CurrentUserId();
 // Opens the desktop's file browser with the file selected; when no file
 // browser answers, opens the folder that holds the file.
 void ShowItemInFileBrowser(const QString &Path);
-// Moves a file to the desktop's trash, where the user can get it back. False
-// when there is no trash for it (none on its file system, or none can be
-// made) or the move fails: the file is then where it was.
+// Moves a file to the desktop's trash, where the user can get it back. A name
+// too long for the trash's record of it goes in shortened (the record keeps
+// the original path). False when there is no trash for it (none on its file
+// system, or none can be made) or the move fails, after a bounded number of
+// names tried: the file is then where it was.
 bool MoveToTrash(const QString &Path);
 
 // The "drive" a path lies on: the folder where removable media are mounted

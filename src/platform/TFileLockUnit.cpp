@@ -2,6 +2,9 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -15,19 +18,27 @@ TFileLock::~TFileLock()
     Unlock();
 }
 
-bool TFileLock::TryLock()
+TFileLock::TAttempt TFileLock::TryLock()
 {
     if (IsLocked())
-        return true;
+        return laTaken;
     const int handle = open(QFile::encodeName(FPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (handle < 0)
-        return false;
+        return Fail();
     if (flock(handle, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        const TAttempt attempt = held ? laHeld : Fail();
         close(handle);
-        return false;
+        return attempt;
     }
     FHandle = handle;
-    return true;
+    return laTaken;
+}
+
+TFileLock::TAttempt TFileLock::Fail()
+{
+    FErrorString = FPath + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(errno));
+    return laFailed;
 }
 
 void TFileLock::Unlock()

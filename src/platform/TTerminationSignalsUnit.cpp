@@ -18,6 +18,10 @@ volatile sig_atomic_t GWriteEnd = -1;
 void OnSignal(int)
 {
     const int savedErrno = errno;
+    // The first request ends the program in order; should that hang, the next
+    // one ends it at once.
+    for (const int handled : HandledSignals)
+        signal(handled, SIG_DFL);
     const char request = 1;
     // A full pipe already holds a request: nothing is lost.
     [[maybe_unused]] const ssize_t written = write(GWriteEnd, &request, 1);

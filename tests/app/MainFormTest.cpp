@@ -62,6 +62,7 @@
 #include <QDBusVirtualObject>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +76,8 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -1609,6 +1612,20 @@ TEST_F(MediaControlsTest, ANoticeNamesEachNewTrackWhileTheWindowIsNotActive)
         WaitFor([&] { return AudioPlayer->CurrentPlaylistItem() && AudioPlayer->CurrentPlaylistIndex() == 3; }));
     QTest::qWait(200);
     EXPECT_EQ(Notifications.Notices.size(), shown) << "turned off";
+}
+
+// A session bus that stops answering (its daemon hung) holds up the player's
+// end by no more than a short wait, not the bus library's 25 s.
+TEST_F(MediaControlsTest, AHungBusDoesNotHoldUpTheEnd)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenOnBus());
+    Daemon.Signal(SIGSTOP);
+    QElapsedTimer ending;
+    ending.start();
+    Desktop.reset();
+    const qint64 took = ending.elapsed();
+    Daemon.Signal(SIGCONT);
+    EXPECT_LT(took, 5000);
 }
 
 // Without a session bus the window plays on and nothing is said.

@@ -24,6 +24,7 @@
 #include "tracks/lists/TLocalAudioDataUnit.h"
 #include "vkweb/TCookieManagerUnit.h"
 #include "vkweb/TVKEmulationManagerUnit.h"
+#include "vkweb/VKWebTestSupport.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -510,7 +511,7 @@ TEST(SingleInstance, ASecondStartShowsTheRunningWindowAndLeavesItsFilesAlone)
     TInstalledFolders folders;
     TShownErrors shown;
     TSingleInstance instance;
-    ASSERT_TRUE(instance.Claim());
+    ASSERT_EQ(instance.Claim(), TSingleInstance::icClaimed);
     bool checked = false;
     QTimer::singleShot(0, [&] {
         TMainForm *main = RunningMainForm();
@@ -559,6 +560,45 @@ TEST(SingleInstance, ASecondStartShowsTheRunningWindowAndLeavesItsFilesAlone)
     EXPECT_TRUE(shown.Messages.isEmpty()) << shown.Messages.join(u'\n').toStdString();
 }
 
+// A lock file that cannot be made, or a socket that cannot listen, is no
+// running player: the start says so in the user's language and ends with 1,
+// at once rather than after waiting for a player that is not there.
+TEST(SingleInstance, ARunningPlayerThatCannotBeMadeIsSaidAndEndsTheStart)
+{
+    TProgramTexts texts;
+    TTempUserFolders folders;
+    const QString folder = folders.Root() + QStringLiteral("/run");
+    const struct
+    {
+        const char *Name;
+        QString Socket;
+        bool LockIsAFolder;
+        QString Detail;
+    } cases[] = {
+        {"the lock file is a folder", folder + QStringLiteral("/player"), true, QStringLiteral("player.lock: ")},
+        // Longer than a local socket's address holds.
+        {"the socket cannot listen", folder + u'/' + QString(120, u'p'), false, QString(120, u'p') + u':'},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(QDir().mkpath(c.LockIsAFolder ? c.Socket + QStringLiteral(".lock") : folder));
+        TShownErrors shown;
+        for (int start = 0; start < 2; ++start) {
+            TSingleInstance instance(c.Socket);
+            EXPECT_EQ(ClaimInstance(instance), std::optional<int>(1)) << start;
+        }
+        ASSERT_EQ(shown.Messages.size(), 2);
+        EXPECT_TRUE(shown.Messages[0].startsWith(QStringLiteral("Marvane Player cannot start: ")))
+            << shown.Messages[0].toStdString();
+        EXPECT_TRUE(shown.Messages[0].contains(c.Detail)) << shown.Messages[0].toStdString();
+        EXPECT_EQ(shown.Messages[1], shown.Messages[0]) << "said again on the next start";
+    }
+    // Once the lock can be made, the start is the running player.
+    ASSERT_TRUE(QDir(cases[0].Socket + QStringLiteral(".lock")).removeRecursively());
+    TSingleInstance instance(cases[0].Socket);
+    EXPECT_EQ(ClaimInstance(instance), std::nullopt);
+}
+
 // A killed player leaves its socket and lock file behind; neither blocks the
 // next start, and a player ends cleanly on either logout signal.
 TEST(SingleInstance, AKilledPlayerNeverBlocksTheNextStart)
@@ -604,6 +644,29 @@ TEST(Program, AStuckUpdateCheckHoldsUpNeitherTheStartNorTheEnd)
     EXPECT_LT(std::chrono::steady_clock::now() - asking, std::chrono::seconds(4));
     EXPECT_TRUE(player.ExitedNormally());
     EXPECT_EQ(player.ExitCode(), 0) << player.Errors().toStdString();
+}
+
+// Closed while the update host stalls, at any moment of the check (before
+// its first attempt, during it, between attempts), the player ends cleanly:
+// the check is cancelled and joined, and nothing reaches the ending program.
+TEST(Program, ClosingThePlayerWhileTheUpdateHostStallsEndsTheCheckWithIt)
+{
+    TInstalledFolders folders;
+    TStandin standin({QStringLiteral("--update"), QStringLiteral("stall")});
+    ASSERT_TRUE(standin.IsReady());
+    // Every start checks: no offer was ever dealt with, so no day's mark holds the check back.
+    for (const int delay : {0, 150, 400, 900, 2000, 6500}) {
+        SCOPED_TRACE(delay);
+        TChildProcess player;
+        ASSERT_TRUE(player.Start(QStringLiteral(MARVANE_PLAYER_EXE), {}, {.ReadErrors = true}));
+        ASSERT_TRUE(TestEnvironment::WaitFor(PlayerAnswers, std::chrono::seconds(60)));
+        QTest::qWait(delay);
+        player.Signal(SIGTERM);
+        ASSERT_TRUE(player.WaitForExit(std::chrono::seconds(30)));
+        EXPECT_TRUE(player.ExitedNormally()) << player.Errors().toStdString();
+        EXPECT_EQ(player.ExitCode(), 0) << player.Errors().toStdString();
+        EXPECT_FALSE(player.Errors().contains("Sanitizer")) << player.Errors().toStdString();
+    }
 }
 
 TEST(SingleInstance, StartsAtTheSameTimeLeaveOnePlayer)

@@ -22,6 +22,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -467,6 +469,56 @@ TEST_F(UpdateCheckTest, TheAutomaticCheckStartsOnlyWhenDueAllowedAndNotInstallin
     EXPECT_TRUE(UpdateCheck::StartAutomaticCheck({QStringLiteral("--minimized")}));
     EXPECT_TRUE(WaitFor([&] { return UpdateFileTimes(standin).size() == 1; }, std::chrono::seconds(10)));
     EXPECT_TRUE(ShownUpdateWindows().isEmpty());
+}
+
+// The end of a run stops the checks still waiting on a stalled host, at any
+// moment (before the first attempt, during one, between attempts): none of
+// them posts its outcome, and the next check runs as usual.
+TEST_F(UpdateCheckTest, CancelledChecksEndPromptlyAndPostNothing)
+{
+    TStandin stalled({QStringLiteral("--update"), QStringLiteral("stall")});
+    ASSERT_TRUE(stalled.IsReady());
+    for (const int delay : {0, 100, 500, 1500}) {
+        int posted = 0;
+        for (const bool manual : {false, true})
+            StartUpdateCheck(manual, [&](const TUpdateCheckResult &) { ++posted; });
+        QTest::qWait(delay);
+        QElapsedTimer timer;
+        timer.start();
+        CancelUpdateChecks();
+        // Well inside the check's own time-outs: the download was aborted.
+        EXPECT_LT(timer.elapsed(), 3000) << delay;
+        QTest::qWait(100);
+        EXPECT_EQ(posted, 0) << delay;
+    }
+    TStandin equal({QStringLiteral("--update"), QStringLiteral("equal")});
+    ASSERT_TRUE(equal.IsReady());
+    EXPECT_EQ(Check(true).ResultCode, ucNoNewerVersion);
+}
+
+// An offer the automatic check found leaves the player's window usable; the
+// boxes of a check the user asked for hold the other windows until answered.
+TEST_F(UpdateCheckTest, OnlyACheckTheUserAskedForHoldsTheOtherWindows)
+{
+    TStandin standin({QStringLiteral("--update"), QStringLiteral("newer")});
+    ASSERT_TRUE(standin.IsReady());
+    for (const bool manual : {false, true}) {
+        QWidget window;
+        auto *button = new QPushButton(QStringLiteral("Play"), &window);
+        int clicks = 0;
+        QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_EQ(Check(manual).ResultCode, ucNewerVersion) << manual;
+        auto *dialog = Shown<TUpdateDialog>(QStringLiteral("UpdateDialog"));
+        ASSERT_TRUE(dialog) << manual;
+        // Through the window system, where a modal window holds the others.
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, button->geometry().center());
+        EXPECT_EQ(clicks, manual ? 0 : 1) << manual;
+        EXPECT_EQ(QApplication::activeModalWidget() == dialog, manual) << manual;
+        dialog->CancelButton()->click();
+        ASSERT_TRUE(WaitFor([] { return ShownUpdateWindows().isEmpty(); })) << manual;
+    }
 }
 
 #include "UpdaterTest.moc"

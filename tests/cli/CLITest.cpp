@@ -480,6 +480,31 @@ TEST_F(CLIDownloads, DownloadedTracksAreListedAndDeleted)
     EXPECT_EQ(Run({QStringLiteral("saved")}).Out.join(u'\n').toStdString(), saved.join(u'\n').toStdString());
 }
 
+// On a profile where the player never ran there is no saved-tracks table and
+// no backup of one: that is no damage. The first command that needs the table
+// puts the empty one in place, as the launcher does, and goes on.
+TEST_F(CLIDownloads, AProfileWhereThePlayerNeverRanGetsTheEmptyTable)
+{
+    const QString table = FFolders.DataHome() + QStringLiteral("/MarvanePlayer/SavedTracks.db");
+    for (const QString &command : {QStringLiteral("saved"), QStringLiteral("download")}) {
+        SCOPED_TRACE(command.toStdString());
+        ASSERT_TRUE(QFile::remove(table));
+        const QString line = Found(QStringLiteral("Интро"));
+        const TRun run = Run(command == u"saved" ? QStringList {command} : QStringList {command, TrackID(line)});
+        EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
+        EXPECT_EQ(run.Out.size(), command == u"saved" ? 0 : 1) << run.Out.join(u'\n').toStdString();
+        EXPECT_TRUE(QFileInfo(table).isFile());
+        EXPECT_FALSE(QFileInfo::exists(table.chopped(3) + QStringLiteral(".damaged.db")));
+        QFile::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        EXPECT_EQ(QFile::permissions(table) & (owner | QFileDevice::ReadOther | QFileDevice::WriteOther), owner);
+        const TRun saved = Run({QStringLiteral("saved")});
+        EXPECT_EQ(saved.ExitCode, 0) << saved.Err.toStdString();
+        EXPECT_EQ(saved.Out.size(), command == u"saved" ? 0 : 1);
+        QDir(FFolders.DataHome() + QStringLiteral("/MarvanePlayer/Backup")).removeRecursively();
+    }
+}
+
 // On a terminal the download shows its progress on standard error.
 TEST_F(CLIDownloads, ATerminalSeesTheProgress)
 {

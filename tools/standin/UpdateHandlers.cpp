@@ -3,11 +3,17 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <chrono>
+#include <thread>
+
 using namespace Qt::StringLiterals;
 
 namespace Standin {
 
 namespace {
+
+// How long a stalled answer holds its connection, in tenths of a second.
+constexpr int StallTenths = 600;
 
 // The program's version with its minor number one up.
 QString NewerThan(const QString &ProgramVersion)
@@ -40,6 +46,8 @@ std::optional<TUpdateAnswer> ParseUpdateAnswer(const QString &Text)
         return TUpdateAnswer {TUpdateAnswer::Garbage, {}};
     if (Text == u"none")
         return TUpdateAnswer {TUpdateAnswer::None, {}};
+    if (Text == u"stall")
+        return TUpdateAnswer {TUpdateAnswer::Stall, {}};
     static const QRegularExpression version(u"^\\d+\\.\\d+\\.\\d+\\.\\d+$"_s);
     if (version.match(Text).hasMatch())
         return TUpdateAnswer {TUpdateAnswer::Version, Text};
@@ -82,6 +90,15 @@ void AddUpdateHandlers(httplib::Server &Server, const TUpdateAnswer &Answer, con
             case TUpdateAnswer::None:
                 Response.status = 404;
                 Response.set_content("Not Found", "text/plain");
+                return;
+            case TUpdateAnswer::Stall:
+                // The headers promise a file that never comes; the connection
+                // closes short of it once every client has long given up.
+                Response.set_content_provider(UpdateFile(ProgramVersion).size(), "text/plain; charset=utf-8",
+                    [stalled = 0](std::size_t, std::size_t, httplib::DataSink &) mutable {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                        return ++stalled < StallTenths;
+                    });
                 return;
             }
         });

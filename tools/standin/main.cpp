@@ -115,7 +115,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr,
             "usage: marvane-standin [--web-port N] [--login-port N] [--api-port N] [--relay-port N] "
             "[--log FILE] [--audio-dir DIR] [--my-music-size N] [--audio-rate BYTES] [--broken-track OWNER_AID] "
-            "[--update newer|equal|garbage|none|VERSION] [--exit-on-stdin-eof]\n");
+            "[--update newer|equal|garbage|none|stall|VERSION] [--exit-on-stdin-eof]\n");
         return 2;
     }
 

@@ -2,7 +2,12 @@
 
 #include "app/desktop/TMprisAdaptorsUnit.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+
+namespace {
+constexpr int ReleaseTimeoutMs = 1000;
+}
 
 const QString TMediaPlayerService::ServiceName = QStringLiteral("org.mpris.MediaPlayer2.marvane");
 const QString TMediaPlayerService::ObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
@@ -30,7 +35,13 @@ TMediaPlayerService::~TMediaPlayerService()
     if (!FRegistered)
         return;
     AudioPlayer->OnChange.Remove(FPlayerToken);
+    // At the program's end a bus that no longer answers would hold it for
+    // the bus library's default of 25 s; the name goes with the connection anyway.
+    QDBusConnectionInterface *bus = FBus.interface();
+    const int timeout = bus->timeout();
+    bus->setTimeout(ReleaseTimeoutMs);
     FBus.unregisterService(ServiceName);
+    bus->setTimeout(timeout);
     FBus.unregisterObject(ObjectPath);
 }
 

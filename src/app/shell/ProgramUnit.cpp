@@ -9,6 +9,8 @@
 #include "app/shell/TSettingsFormUnit.h"
 #include "app/shell/TSingleInstanceUnit.h"
 #include "app/shell/UpdateCheckUnit.h"
+#include "app/updater/UpdaterUnit.h"
+#include "foundation/BaseTypesUnit.h"
 #include "foundation/THierarchicalSingletonUnit.h"
 #include "lastfm/TLastFMAPIRequestManagerUnit.h"
 #include "localization/TQelmLocalizationUnit.h"
@@ -34,8 +36,8 @@ int RunNormalMode(int argc, char **argv)
     // Two players would each rewrite the saved-tracks table and the cookie
     // file, and a start removes the partial files of running downloads.
     TSingleInstance instance;
-    if (!instance.Claim())
-        return 0;
+    if (const std::optional<int> exitCode = ClaimInstance(instance))
+        return *exitCode;
     // Its outcome waits for the message loop; the window may be up by then.
     UpdateCheck::StartAutomaticCheck(QCoreApplication::arguments().mid(1));
     return RunPlayer(&instance);
@@ -101,11 +103,29 @@ int RunPlayer(TSingleInstance *Instance)
         Application::HandleException(e);
         exitCode = 1;
     }
+    // A check still waiting for its host ends here and posts nothing: the
+    // program it would report to is going.
+    Updater::CancelUpdateChecks();
     if (Instance)
         Instance->OnActivationRequested = nullptr;
     settingsForm.reset();
     mainForm.reset();
     return exitCode;
+}
+
+std::optional<int> ClaimInstance(TSingleInstance &Instance)
+{
+    switch (Instance.Claim()) {
+    case TSingleInstance::icClaimed:
+        return std::nullopt;
+    case TSingleInstance::icOtherRuns:
+        return 0;
+    case TSingleInstance::icFailed:
+        break;
+    }
+    Application::HandleException(Exception(LocalizationManager->getValue(QStringLiteral("EM_SingleInstanceFailed"))
+                                               .replace(QStringLiteral("%s"), Instance.ErrorString())));
+    return 1;
 }
 
 bool IsInstallArgument(const QString &FirstArgument)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 class QString;
 class TSingleInstance;
 
@@ -14,6 +16,11 @@ int RunProgram(int argc, char **argv);
 // start's request. Returns the exit code; a failed start has been shown to
 // the user by then.
 int RunPlayer(TSingleInstance *Instance = nullptr);
+
+// Makes this start the user's one running player. Nothing when it is; else
+// the exit code: 0 when another player runs (asked to show its window), 1
+// when no running player can be made, after telling the user why.
+std::optional<int> ClaimInstance(TSingleInstance &Instance);
 
 bool IsInstallArgument(const QString &FirstArgument);
 // Registers the browser emulation value and puts the empty saved-tracks table

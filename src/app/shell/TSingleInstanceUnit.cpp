@@ -35,32 +35,44 @@ QString TSingleInstance::UserSocketName()
     return folder + QStringLiteral("/marvane-player-") + Shell::CurrentUserId();
 }
 
-bool TSingleInstance::Claim()
+TSingleInstance::TClaim TSingleInstance::Claim()
 {
     const QDeadlineTimer deadline(HandOverTimeoutMs);
     for (;;) {
-        if (FLock->TryLock()) {
-            Listen();
-            return true;
+        switch (FLock->TryLock()) {
+        case TFileLock::laTaken:
+            return Listen() ? icClaimed : icFailed;
+        case TFileLock::laFailed:
+            // Not another player: every later start would meet the same.
+            FErrorString = FLock->ErrorString();
+            return icFailed;
+        case TFileLock::laHeld:
+            break;
         }
         if (HandOver(deadline) || deadline.hasExpired())
-            return false;
+            return icOtherRuns;
         QThread::msleep(RetryPauseMs);
     }
 }
 
-void TSingleInstance::Listen()
+bool TSingleInstance::Listen()
 {
     // Left by a killed player; only the lock's holder may remove it.
     QLocalServer::removeServer(FName);
     FServer = std::make_unique<QLocalServer>();
     FServer->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!FServer->listen(FName))
-        return;
+    if (!FServer->listen(FName)) {
+        // A player nobody can reach would keep every later start waiting.
+        FErrorString = FName + QStringLiteral(": ") + FServer->errorString();
+        FServer.reset();
+        FLock->Unlock();
+        return false;
+    }
     QObject::connect(FServer.get(), &QLocalServer::newConnection, [this] { ServeRequests(); });
     // A player whose loop has ended serves no request: later starts wait for
     // its lock instead.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, FServer.get(), &QLocalServer::close);
+    return true;
 }
 
 void TSingleInstance::ServeRequests()

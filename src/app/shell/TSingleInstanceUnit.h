@@ -22,9 +22,13 @@ public:
     TSingleInstance(const TSingleInstance &) = delete;
     TSingleInstance &operator=(const TSingleInstance &) = delete;
 
-    // True: this is the running player from now on. False: another one runs
-    // and has taken the request to show its window, or never answered.
-    bool Claim();
+    enum TClaim {
+        icClaimed, // this is the running player from now on
+        icOtherRuns, // another one runs and has taken the request to show its window, or never answered
+        icFailed, // the lock or the socket cannot be made: ErrorString says why
+    };
+    TClaim Claim();
+    const QString &ErrorString() const { return FErrorString; }
 
     // A later start asks for the window; called on the interface thread.
     std::function<void()> OnActivationRequested;
@@ -33,11 +37,12 @@ public:
     static QString UserSocketName();
 
 private:
-    void Listen();
+    bool Listen();
     void ServeRequests();
     bool HandOver(const QDeadlineTimer &Deadline) const;
 
     QString FName;
     std::unique_ptr<TFileLock> FLock;
     std::unique_ptr<QLocalServer> FServer;
+    QString FErrorString;
 };

@@ -23,12 +23,14 @@ QString Text(const QString &Key)
     return LocalizationManager->getValue(Key);
 }
 
-// Above every window, owned by none, as the check may end at any time.
-void ShowMessage(QWidget *Message)
+// Owned by none, as the check may end at any time. What the user asked for
+// stays above every window and holds them until answered; an offer nobody
+// asked for leaves the player usable.
+void ShowMessage(QWidget *Message, bool Asked)
 {
     Message->setAttribute(Qt::WA_DeleteOnClose);
-    Message->setWindowFlag(Qt::WindowStaysOnTopHint);
-    Message->setWindowModality(Qt::ApplicationModal);
+    Message->setWindowFlag(Qt::WindowStaysOnTopHint, Asked);
+    Message->setWindowModality(Asked ? Qt::ApplicationModal : Qt::NonModal);
     Message->adjustSize();
     PlaceOverActiveWindow(Message);
     Message->show();
@@ -38,13 +40,13 @@ void ShowMessageBox(const QString &Name, QMessageBox::Icon Icon, const QString &
 {
     auto *box = new QMessageBox(Icon, QStringLiteral(" "), Text, QMessageBox::Ok);
     box->setObjectName(Name);
-    ShowMessage(box);
+    ShowMessage(box, true);
 }
 
 // One offer at a time: a second check while its dialog is up shows that one.
 QPointer<TUpdateDialog> OpenDialog;
 
-void ShowOffer(const TUpdateOffer &Offer)
+void ShowOffer(const TUpdateOffer &Offer, bool Manual)
 {
     if (OpenDialog && OpenDialog->isVisible()) {
         OpenDialog->raise();
@@ -61,7 +63,7 @@ void ShowOffer(const TUpdateOffer &Offer)
             StoreSkippedVersion(version);
         StoreDayMark(TodayUTC());
     });
-    ShowMessage(dialog);
+    ShowMessage(dialog, Manual);
 }
 
 } // namespace
@@ -96,7 +98,7 @@ void ShowResult(bool Manual, const TUpdateCheckResult &Result)
             StoreDayMark(TodayUTC());
             return;
         }
-        ShowOffer(Result.Offer);
+        ShowOffer(Result.Offer, Manual);
         return;
     case ucNoNewerVersion:
         if (Manual)

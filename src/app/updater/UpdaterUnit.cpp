@@ -10,7 +10,10 @@
 #include <QRegularExpression>
 
 #include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <list>
+#include <mutex>
 #include <thread>
 
 namespace Updater {
@@ -54,6 +57,109 @@ std::optional<TVersionNumbers> StrictVersion(const QString &Text)
         if (part.toUInt() > 0xFFFF)
             return std::nullopt;
     return ParseVersion(Text);
+}
+
+// The checks' threads, under one lock: the end of a run cancels them and
+// joins them, and a check posts its outcome under the same lock, so nothing
+// is posted once the run is ending and no check outlives the program.
+// Lock order: this lock, then the interface thread's queue lock.
+struct TCheckThread
+{
+    std::thread Thread;
+    bool Ended = false;
+};
+
+struct TCheckThreads
+{
+    std::mutex Lock;
+    std::condition_variable CancelStarted; // cuts short the waits between attempts
+    bool Cancelling = false;
+    std::list<TCheckThread> Threads;
+
+    // Also when a program ends without cancelling (a test program).
+    ~TCheckThreads() { Cancel(); }
+
+    // The threads that have ended, or all of them, taken out to be joined
+    // outside the lock.
+    std::list<TCheckThread> TakeThreads(bool All)
+    {
+        std::list<TCheckThread> taken;
+        for (auto i = Threads.begin(); i != Threads.end();) {
+            const auto next = std::next(i);
+            if (All || i->Ended)
+                taken.splice(taken.end(), Threads, i);
+            i = next;
+        }
+        return taken;
+    }
+
+    void Cancel()
+    {
+        std::list<TCheckThread> running;
+        {
+            std::lock_guard guard(Lock);
+            Cancelling = true;
+            running = TakeThreads(true);
+        }
+        CancelStarted.notify_all();
+        Join(running);
+        std::lock_guard guard(Lock);
+        Cancelling = false;
+    }
+
+    static void Join(std::list<TCheckThread> &Taken)
+    {
+        for (TCheckThread &taken : Taken)
+            taken.Thread.join();
+    }
+};
+
+TCheckThreads GChecks;
+
+bool IsCancelling()
+{
+    std::lock_guard guard(GChecks.Lock);
+    return GChecks.Cancelling;
+}
+
+// False when the checks were cancelled meanwhile.
+bool Pause(std::chrono::milliseconds Delay)
+{
+    std::unique_lock lock(GChecks.Lock);
+    return !GChecks.CancelStarted.wait_for(lock, Delay, [] { return GChecks.Cancelling; });
+}
+
+// One check, blocking; never throws.
+TUpdateCheckResult RunUpdateCheck(bool Manual, const QString &URL, const TVersionNumbers &Own)
+{
+    TUpdateCheckResult result;
+    try {
+        const int attempts = Manual ? 1 : AutomaticAttempts;
+        for (int attempt = 1; attempt <= attempts; ++attempt) {
+            if (!Manual && !Pause(std::chrono::milliseconds(AttemptDelayStep * attempt)))
+                break;
+            QString text;
+            if (!DownloadUpdateFile(URL, text, result.ErrorMessage, IsCancelling))
+                continue;
+            const std::optional<TUpdateOffer> offer = ParseUpdateFile(text);
+            if (!offer) {
+                result.ErrorMessage = QStringLiteral("The update file does not begin with a version");
+                continue;
+            }
+            if (VersionValue(offer->Version) > VersionValue(Own))
+                return {ucNewerVersion, *offer, {}};
+            return {ucNoNewerVersion, {}, {}};
+        }
+    } catch (const std::exception &e) {
+        result.ErrorMessage = QString::fromLocal8Bit(e.what());
+    }
+    result.ResultCode = ucFailed;
+    return result;
+}
+
+void Deliver(std::function<void(const TUpdateCheckResult &)> Handler, TUpdateCheckResult Result)
+{
+    InterfaceThread::Queue([Handler = std::move(Handler), Result = std::move(Result)] { Handler(Result); });
 }
 
 } // namespace
@@ -106,7 +212,8 @@ std::optional<TUpdateOffer> ParseUpdateFile(const QString &Text)
     return offer;
 }
 
-bool DownloadUpdateFile(const QString &URL, QString &Text, QString &ErrorMessage)
+bool DownloadUpdateFile(
+    const QString &URL, QString &Text, QString &ErrorMessage, const std::function<bool()> &IsCancelled)
 {
     try {
         THTTPClient client;
@@ -117,6 +224,7 @@ bool DownloadUpdateFile(const QString &URL, QString &Text, QString &ErrorMessage
         // Past any cache: a stale file would hide a new version.
         client.AddHeaderLine(QStringLiteral("Cache-Control: no-cache"));
         client.AddHeaderLine(QStringLiteral("Pragma: no-cache"));
+        client.IsAborted = IsCancelled;
         QByteArray body;
         client.OnData = [&body](const char *Data, qsizetype Size) {
             body.append(Data, Size);
@@ -138,46 +246,36 @@ bool DownloadUpdateFile(const QString &URL, QString &Text, QString &ErrorMessage
     }
 }
 
-TUpdateCheckResult RunUpdateCheck(bool Manual, const QString &URL, const TVersionNumbers &Own)
-{
-    TUpdateCheckResult result;
-    try {
-        const int attempts = Manual ? 1 : AutomaticAttempts;
-        for (int attempt = 1; attempt <= attempts; ++attempt) {
-            if (!Manual)
-                std::this_thread::sleep_for(std::chrono::milliseconds(AttemptDelayStep * attempt));
-            QString text;
-            if (!DownloadUpdateFile(URL, text, result.ErrorMessage))
-                continue;
-            const std::optional<TUpdateOffer> offer = ParseUpdateFile(text);
-            if (!offer) {
-                result.ErrorMessage = QStringLiteral("The update file does not begin with a version");
-                continue;
-            }
-            if (VersionValue(offer->Version) > VersionValue(Own))
-                return {ucNewerVersion, *offer, {}};
-            return {ucNoNewerVersion, {}, {}};
-        }
-    } catch (const std::exception &e) {
-        result.ErrorMessage = QString::fromLocal8Bit(e.what());
-    }
-    result.ResultCode = ucFailed;
-    return result;
-}
-
 void StartUpdateCheck(bool Manual, std::function<void(const TUpdateCheckResult &Result)> OnResult)
 {
-    const auto deliver = [](std::function<void(const TUpdateCheckResult &)> Handler, TUpdateCheckResult Result) {
-        InterfaceThread::Queue([Handler = std::move(Handler), Result = std::move(Result)] { Handler(Result); });
-    };
-    try {
-        // Detached: a check stuck on a slow host must not hold up the program's end.
-        std::thread([Manual, URL = UpdateFileURL(), Own = OwnVersion(), OnResult, deliver]() mutable {
-            deliver(std::move(OnResult), RunUpdateCheck(Manual, URL, Own));
-        }).detach();
-    } catch (const std::exception &e) {
-        deliver(std::move(OnResult), {ucFailed, {}, QString::fromLocal8Bit(e.what())});
+    const QString url = UpdateFileURL();
+    const TVersionNumbers own = OwnVersion();
+    std::list<TCheckThread> ended;
+    {
+        std::lock_guard guard(GChecks.Lock);
+        ended = GChecks.TakeThreads(false);
+        const auto check = GChecks.Threads.emplace(GChecks.Threads.end());
+        try {
+            // The thread reaches its entry only under this lock, so after the entry is complete.
+            check->Thread = std::thread([&entry = *check, Manual, url, own, OnResult]() mutable {
+                TUpdateCheckResult result = RunUpdateCheck(Manual, url, own);
+                std::lock_guard guard(GChecks.Lock);
+                if (!GChecks.Cancelling)
+                    Deliver(std::move(OnResult), std::move(result));
+                OnResult = nullptr;
+                entry.Ended = true;
+            });
+        } catch (const std::exception &e) {
+            GChecks.Threads.erase(check);
+            Deliver(std::move(OnResult), {ucFailed, {}, QString::fromLocal8Bit(e.what())});
+        }
     }
+    TCheckThreads::Join(ended);
+}
+
+void CancelUpdateChecks()
+{
+    GChecks.Cancel();
 }
 
 bool HasInstallArgument(const QStringList &Arguments)

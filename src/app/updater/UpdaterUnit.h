@@ -60,17 +60,22 @@ QString VersionText(const TVersionNumbers &Version);
 // captive portal's page or a cut file is no answer at all.
 std::optional<TUpdateOffer> ParseUpdateFile(const QString &Text);
 
-// One GET of the update file: true with its text (UTF-8), or false with the reason.
-bool DownloadUpdateFile(const QString &URL, QString &Text, QString &ErrorMessage);
+// One GET of the update file: true with its text (UTF-8), or false with the
+// reason. IsCancelled, when given, is asked while the exchange runs and ends
+// it when it answers true.
+bool DownloadUpdateFile(
+    const QString &URL, QString &Text, QString &ErrorMessage, const std::function<bool()> &IsCancelled = {});
 
 // The check of one start, or of the settings window's button, of the update
-// file at URL against the program's version Own: one attempt when Manual,
-// else up to AutomaticAttempts. Blocks; never throws.
-TUpdateCheckResult RunUpdateCheck(bool Manual, const QString &URL, const TVersionNumbers &Own);
-
-// Runs RunUpdateCheck on a thread of its own that nobody waits for; OnResult
-// runs on the interface thread afterwards, unless the program has ended.
+// file against the program's version: one attempt when Manual, else up to
+// AutomaticAttempts, on a thread of its own that nobody waits for. OnResult
+// runs on the interface thread afterwards, unless the checks were cancelled.
 void StartUpdateCheck(bool Manual, std::function<void(const TUpdateCheckResult &Result)> OnResult);
+
+// At the end of a run, on the interface thread: every running check stops
+// (its download aborted, its wait cut short) and posts nothing; returns once
+// their threads have ended. Checks started later run as usual.
+void CancelUpdateChecks();
 
 // Any argument holding "install", in any letter case, keeps the automatic check away.
 bool HasInstallArgument(const QStringList &Arguments);
