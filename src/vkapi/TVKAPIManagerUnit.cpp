@@ -53,8 +53,11 @@ void TVKAPIManager::UserNameReceived(TObject *Sender)
     const auto *invoker = static_cast<TVKAPIUsersSelectRequestInvoker *>(Sender);
     const TVKAPIUsersSelectResponseResult *result = invoker->GetAPIResult();
     // An answer without a user leaves the name as it was.
-    if (invoker->Result().ResultCode != irOK || !result || result->Users.isEmpty())
+    if (invoker->Result().ResultCode != irOK || !result || result->Users.isEmpty()) {
+        if (OnUserNameFailed)
+            OnUserNameFailed(this);
         return;
+    }
     const TVKUserRecord &user = result->Users.first();
     FUserName = user.FirstName + u' ' + user.LastName;
     if (OnUserNameGet)

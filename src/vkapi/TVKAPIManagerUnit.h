@@ -39,7 +39,7 @@ public:
 
     // Asks "users.get" for the user's name; 0 asks nothing. On success the
     // name ("First Last") is in UserName and OnUserNameGet is raised; a
-    // failure changes nothing.
+    // failure leaves the name as it was and raises OnUserNameFailed.
     void RequestUserName(int ID);
     // Drops every queued request, the captcha asked for and the name.
     void Logout();
@@ -48,6 +48,7 @@ public:
 
     const QString &UserName() const { return FUserName; }
     TNotifyEvent OnUserNameGet;
+    TNotifyEvent OnUserNameFailed;
 
 private:
     void UserNameReceived(TObject *Sender);

@@ -189,8 +189,12 @@ void TVKAPISignupData::PasswordChanged()
 
 void TVKAPISignupData::PasswordConfirmationChanged()
 {
+    // An empty confirmation confirms nothing, not even an empty password.
+    const QString &confirmation = FSignupFormData->PasswordConfirmation();
     SetJudgement(FPasswordConfirmationState,
-        FSignupFormData->PasswordConfirmation() == FSignupFormData->Password() ? pcsEqual : pcsDifferent,
+        confirmation.isEmpty()                            ? pcsNotJudged
+            : confirmation == FSignupFormData->Password() ? pcsEqual
+                                                          : pcsDifferent,
         OnPasswordConfirmationStateChanged, this);
 }
 
@@ -298,6 +302,14 @@ void TVKAPISignupData::NewSignup()
     SetState(mdsLoaded);
     SetStage(ssSignup);
     SetState(mdsReady);
+}
+
+void TVKAPISignupData::ClearPasswords()
+{
+    FSignupFormData->SetPassword(QString());
+    FSignupFormData->SetPasswordConfirmation(QString());
+    SetJudgement(FPasswordState, psNotJudged, OnPasswordStateChanged, this);
+    SetJudgement(FPasswordConfirmationState, pcsNotJudged, OnPasswordConfirmationStateChanged, this);
 }
 
 void TVKAPISignupData::RequestsDropped()

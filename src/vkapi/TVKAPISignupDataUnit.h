@@ -125,6 +125,9 @@ public:
     void Confirm();
     void RepeatCode();
     void NewSignup();
+    // Empties both passwords and forgets their judgements: a form cleared
+    // for a new try is judged afresh, never by what it held before.
+    void ClearPasswords();
     // The queue was emptied: requests in flight will not answer.
     void RequestsDropped();
 

@@ -13,7 +13,10 @@
 #include "foundation/THierarchicalSingletonUnit.h"
 #include "foundation/TThreadedObjectsManagerUnit.h"
 #include "localization/TQelmLocalizationUnit.h"
+#include "metadata/pages/TAlbumsDataUnit.h"
 #include "metadata/pages/TArtistDataUnit.h"
+#include "metadata/pages/TArtistsDataUnit.h"
+#include "metadata/views/TLastFMSearchListBoxUnit.h"
 #include "metadata/views/TMetaDataListViewsUnit.h"
 #include "metadata/views/TMetaDataPageViewsUnit.h"
 #include "metadata/views/TMetaDataViewsManagerUnit.h"
@@ -46,6 +49,9 @@
 #include "ui/wrappers/TTitleLabelWrapperUnit.h"
 #include "ui/wrappers/TTooltipUnit.h"
 #include "vkapi/TVKAPIManagerUnit.h"
+#include "vkapi/TVKAPIRequestFactoryUnit.h"
+#include "vkapi/TVKAPIRequestInvokerUnit.h"
+#include "vkapi/TVKAPIRequestManagerUnit.h"
 #include "vkweb/TVKEmulationAuthManagerUnit.h"
 #include "vkweb/TVKEmulationManagerUnit.h"
 #include "vkweb/VKWebTestSupport.h"
@@ -54,6 +60,7 @@
 
 #include <QAbstractAnimation>
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDBusArgument>
 #include <QDBusMetaType>
@@ -97,7 +104,8 @@ constexpr int MyMusicSize = 40; // the stand-in's list of that account
 class TUserWithSession
 {
 public:
-    explicit TUserWithSession(bool SignedIn = true)
+    explicit TUserWithSession(bool SignedIn = true, const QStringList &StandinOptions = {}) :
+          Standin(std::make_unique<TStandin>(StandinOptions))
     {
         if (!Standin->IsReady())
             return;
@@ -116,7 +124,7 @@ public:
     }
 
     TTempUserFolders Folders;
-    std::unique_ptr<TStandin> Standin = std::make_unique<TStandin>();
+    std::unique_ptr<TStandin> Standin;
     bool SignedInOK = false;
 };
 
@@ -158,9 +166,9 @@ class MainFormTest : public ::testing::Test
 protected:
     static void SetUpTestSuite() { InstallStyle(); }
 
-    void Open(bool SignedIn = true)
+    void Open(bool SignedIn = true, const QStringList &StandinOptions = {})
     {
-        User = std::make_unique<TUserWithSession>(SignedIn);
+        User = std::make_unique<TUserWithSession>(SignedIn, StandinOptions);
         ASSERT_EQ(User->SignedInOK, SignedIn);
         InitializeLocalizationManager();
         Globals = std::make_unique<TGlobalObjects>();
@@ -1032,6 +1040,111 @@ TEST_F(MainFormTest, ACaptchaOfTheSignInIsAnsweredOnTheCaptchaOverlay)
     EXPECT_TRUE(WaitFor([&] { return Form->windowTitle().endsWith(QString::fromUtf8("Анна Смирнова")); }));
 }
 
+// Log In and Verify post a filled form once: a click on an empty field
+// warns it, a second click while the post runs adds nothing, an empty
+// captcha answer is not sent; the password goes from the form once the
+// sign-in has done its work.
+TEST_F(MainFormTest, TheSignInPostsAFilledFormOnceAndForgetsThePassword)
+{
+    Open(false);
+    ASSERT_TRUE(WaitForOverlay(true));
+    TVKEmulationAuthManagerView &view = Form->AuthOverlay().EmulationAuthView();
+    const struct
+    {
+        const char *Login;
+        const char *Password;
+        TPlaceholderEditWrapper *Warned;
+    } empty[] = {{"", "plain-pass", &view.LoginEdit()}, {"plain@marvane.test", "", &view.PasswordEdit()}};
+    for (const auto &c : empty) {
+        Type(Panel().LoginEdit, QString::fromUtf8(c.Login));
+        Type(Panel().PasswordEdit, QString::fromUtf8(c.Password));
+        const int warnings = c.Warned->WarningCount();
+        Panel().LoginButton->click();
+        EXPECT_EQ(c.Warned->WarningCount(), warnings + 1) << c.Login;
+        EXPECT_FALSE(Panel().LoginAniIndicator->isVisible()) << c.Login;
+    }
+    EXPECT_EQ(Requests("login"), 0);
+
+    // The captcha account: its captcha answered empty stays up and sends nothing.
+    Type(Panel().LoginEdit, QStringLiteral("captcha@marvane.test"));
+    Type(Panel().PasswordEdit, QStringLiteral("captcha-pass"));
+    Panel().LoginButton->click();
+    Panel().LoginButton->click();
+    QTest::keyClick(Panel().PasswordEdit, Qt::Key_Return);
+    TCaptchaPanel &captcha = Form->AuthOverlay().CaptchaPanel();
+    ASSERT_TRUE(WaitFor([&] { return captcha.isVisible(); }));
+    EXPECT_EQ(Requests("login"), 1) << "one post for three presses";
+    captcha.EnterButton->click();
+    QTest::keyClick(captcha.CaptchaEdit, Qt::Key_Return);
+    EXPECT_TRUE(captcha.isVisible());
+    EXPECT_EQ(Form->AuthOverlay().CaptchaView().CaptchaEdit().WarningCount(), 2);
+    QTest::keyClicks(captcha.CaptchaEdit, QStringLiteral("38516"));
+    captcha.EnterButton->click();
+    ASSERT_TRUE(WaitForOverlay(false));
+    EXPECT_EQ(Requests("login"), 2) << "the answer, once";
+    EXPECT_TRUE(Panel().PasswordEdit->text().isEmpty()) << "signed in: the password is gone";
+
+    // The two-step account: an empty code warns, a filled one goes once.
+    Layout().WindowBorder->findChild<QAbstractButton *>(QStringLiteral("logouttitlebutton"))->click();
+    ASSERT_TRUE(WaitForOverlay(true));
+    LogIn(QStringLiteral("twostep@marvane.test"), QStringLiteral("twostep-pass"));
+    ASSERT_TRUE(
+        WaitFor([&] { return Panel().AuthTabControl->currentIndex() == TVKEmulationAuthManagerView::VerifyTabIndex; }));
+    Panel().VerifyButton->click();
+    EXPECT_EQ(view.VerifyCodeEdit().WarningCount(), 1);
+    EXPECT_FALSE(Panel().VerifyAniIndicator->isVisible());
+    Type(Panel().VerifyCodeEdit, QStringLiteral("123456"));
+    Panel().VerifyButton->click();
+    Panel().VerifyButton->click();
+    ASSERT_TRUE(WaitForOverlay(false));
+    EXPECT_EQ(Requests("web", "a_authcheck_code"), 1);
+    EXPECT_TRUE(Panel().PasswordEdit->text().isEmpty());
+}
+
+// A captcha asked while the other client's is shown takes the overlay; the
+// client that asked first is told its captcha will not be answered, so its
+// request ends (the VK API's) or its form is ready again (the sign-in's).
+TEST_F(MainFormTest, ASecondCaptchaReleasesTheFirstOnesAsker)
+{
+    Open(false);
+    ASSERT_TRUE(WaitForOverlay(true));
+    TCaptchaPanel &captcha = Form->AuthOverlay().CaptchaPanel();
+    const TCaptchaManagerView &captchaView = Form->AuthOverlay().CaptchaView();
+    bool apiAnswered = false;
+    const auto askAPI = [&] {
+        apiAnswered = false;
+        Form->VKAPIManager().RequestManager().Add(NewVKOperationID(),
+            std::make_unique<TAPIRequestData>(InvokerClass<TVKAPIUsersSelectRequestInvoker>(),
+                TVKAPIRequestFactory::ConstructUsersGetRequest(QStringLiteral("1014"), {}, {}), nullptr,
+                [&](TObject *) { apiAnswered = true; }));
+    };
+    const auto askSignIn = [&] {
+        Type(Panel().LoginEdit, QStringLiteral("captcha@marvane.test"));
+        Type(Panel().PasswordEdit, QStringLiteral("captcha-pass"));
+        Panel().LoginButton->click();
+    };
+
+    // The sign-in's first, then the VK API's.
+    askSignIn();
+    ASSERT_TRUE(WaitFor([&] { return captchaView.Asker() == TCaptchaManagerView::caVKEmulation; }));
+    askAPI();
+    ASSERT_TRUE(WaitFor([&] { return captchaView.Asker() == TCaptchaManagerView::caVKAPI; }));
+    EXPECT_TRUE(captcha.isVisible());
+    EXPECT_FALSE(Panel().LoginAniIndicator->isVisible()) << "the sign-in waits no more";
+    QTest::keyClick(captcha.CaptchaEdit, Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([&] { return apiAnswered; }));
+
+    // The VK API's first, then the sign-in's.
+    askAPI();
+    ASSERT_TRUE(WaitFor([&] { return captchaView.Asker() == TCaptchaManagerView::caVKAPI; }));
+    askSignIn();
+    ASSERT_TRUE(WaitFor([&] { return captchaView.Asker() == TCaptchaManagerView::caVKEmulation; }));
+    EXPECT_TRUE(WaitFor([&] { return apiAnswered; })) << "the VK API's request ended";
+    QTest::keyClicks(captcha.CaptchaEdit, QStringLiteral("38516"));
+    QTest::keyClick(captcha.CaptchaEdit, Qt::Key_Return);
+    EXPECT_TRUE(WaitForOverlay(false));
+}
+
 // A captcha the VK API asks for (here by a user-name request) is answered to
 // the VK API: the name comes, and no login is posted with its answer.
 TEST_F(MainFormTest, ACaptchaOfTheVKAPIIsAnsweredToTheVKAPIOnly)
@@ -1156,6 +1269,65 @@ TEST_F(MainFormTest, ASuccessfulSignupLeadsToTheLoginPageWithThePhone)
     EXPECT_TRUE(Panel().AuthTabButton->isChecked());
 }
 
+// Every way back to an empty sign-up form (a new sign-up from the
+// confirmation page, a confirmation refused for another password, an account
+// made) leaves the confirmation unjudged: the password alone, or nothing,
+// sends nothing and the confirmation field warns.
+TEST_F(MainFormTest, AnEmptiedSignupFormNeverTakesAnUnconfirmedPassword)
+{
+    Open(false);
+    ASSERT_TRUE(WaitForOverlay(true));
+    TVKAPISignupDataView &view = Form->AuthOverlay().SignupView();
+    enum TWayBack { wbNewSignup, wbOtherPassword, wbAccountCreated };
+    const auto confirm = [&](const char *Code) {
+        Type(Panel().AuthCodeEdit, QString::fromLatin1(Code));
+        Panel().ConfirmButton->click();
+    };
+    int phone = 300;
+    for (const TWayBack way : {wbNewSignup, wbOtherPassword, wbAccountCreated})
+        for (const bool passwordTyped : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "way " << way << ", password typed " << passwordTyped);
+            Panel().SignupTabButton->click();
+            Type(Panel().FirstNameEdit, QStringLiteral("Nina"));
+            Type(Panel().LastNameEdit, QStringLiteral("Orlova"));
+            Type(Panel().PhoneEdit, QStringLiteral("+79990000%1").arg(phone++));
+            Type(Panel().SignupPasswordEdit, QStringLiteral("secret-pass"));
+            Type(Panel().PasswordConfirmationEdit, QStringLiteral("secret-pass"));
+            ASSERT_TRUE(WaitFor([&] { return view.PhoneFieldStatusIndicator().Status() == fsOK; }));
+            Panel().SignupButton->click();
+            ASSERT_TRUE(WaitFor([&] { return Panel().SignupDataViewTabControl->currentIndex() == 1; }));
+            switch (way) {
+            case wbNewSignup:
+                Panel().NewSignupLabel->click();
+                break;
+            case wbOtherPassword:
+                // The relay refuses a confirmation whose password is not the sign-up's.
+                Panel().SignupPasswordEdit->setText(QStringLiteral("other-pass"));
+                confirm("24680");
+                ASSERT_TRUE(WaitFor([&] { return Panel().SignupErrorLayout->isVisible(); }));
+                break;
+            case wbAccountCreated:
+                confirm("24680");
+                ASSERT_TRUE(WaitFor([&] { return Panel().TabControl->currentWidget() == Panel().AuthTabControl; }));
+                Panel().SignupTabButton->click();
+                break;
+            }
+            ASSERT_EQ(Panel().SignupDataViewTabControl->currentIndex(), 0);
+            EXPECT_TRUE(Panel().SignupPasswordEdit->text().isEmpty());
+            EXPECT_TRUE(Panel().PasswordConfirmationEdit->text().isEmpty());
+            if (passwordTyped)
+                Type(Panel().SignupPasswordEdit, QStringLiteral("fresh-pass"));
+            const int signups = Requests("relay", "auth.signup");
+            const int warnings = view.PasswordConfirmationEdit().WarningCount();
+            Panel().SignupButton->click();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(view.PasswordConfirmationEdit().WarningCount(), warnings + 1);
+            EXPECT_EQ(Panel().SignupDataViewTabControl->currentIndex(), 0);
+            EXPECT_FALSE(Panel().SignupAniIndicator->isVisible()) << "a sign-up was sent";
+            EXPECT_EQ(Requests("relay", "auth.signup"), signups);
+        }
+}
+
 // The overlays' captions, the tabs' least widths and the form's widths follow the language.
 TEST_F(MainFormTest, TheOverlaysAndTabWidthsFollowTheLanguage)
 {
@@ -1226,6 +1398,160 @@ TEST_F(MainFormTest, TooltipsSayWhatTheControlsDoAndStayInsideTheWindow)
         << "no room above the header: below it";
     QTest::mouseClick(Layout().SearchTabButton, Qt::LeftButton);
     EXPECT_FALSE(tooltip.TooltipControl().IsVisible()) << "a click puts it away";
+}
+
+// The title the desktop shows, as Qt's platform windows make it: the
+// application's display name, when one is set, is added unless the title
+// ends with it.
+QString DesktopTitle(const QString &Title)
+{
+    const QString name = QGuiApplication::applicationDisplayName();
+    if (name == QCoreApplication::applicationName() || Title.endsWith(name))
+        return Title;
+    return Title + QString::fromUtf8(" \u2014 ") + name;
+}
+
+// The program's name once in the desktop's title, signed in or not.
+TEST_F(MainFormTest, TheWindowTitleNamesTheProgramOnce)
+{
+    SetUpApplication();
+    Open();
+    ASSERT_TRUE(WaitFor([&] { return Form->windowTitle().contains(QStringLiteral(" | ")); }));
+    const QString title = DesktopTitle(Form->windowTitle());
+    EXPECT_EQ(title.count(QStringLiteral("Marvane Player")), 1) << title.toStdString();
+    EXPECT_TRUE(title.endsWith(QStringLiteral("Ivan Petrov"))) << title.toStdString();
+}
+
+// Over the sign-in overlay the header strip takes a real click at its
+// settings button, routed to whatever is under that point of the window.
+TEST_F(MainFormTest, TheSettingsButtonTakesClicksOverTheSignInOverlay)
+{
+    Open(false);
+    ASSERT_TRUE(WaitForOverlay(true));
+    auto *settings = Layout().WindowBorder->findChild<QAbstractButton *>(QStringLiteral("settings"));
+    ASSERT_TRUE(settings);
+    QWidget window;
+    Form->SettingsForm = &window;
+    const QPoint centre = settings->mapTo(Form.get(), settings->rect().center());
+    QWidget *under = Form->childAt(centre);
+    ASSERT_TRUE(under);
+    EXPECT_TRUE(under == settings || settings->isAncestorOf(under)) << under->objectName().toStdString();
+    QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFrom(Form.get(), centre));
+    EXPECT_TRUE(window.isVisible());
+    Form->SettingsForm = nullptr;
+}
+
+// Signed in, the logout button is there at once; a user name that fails
+// at first (the API host blips twice) is asked again until it comes.
+TEST_F(MainFormTest, SignedInTheLogoutIsThereAtOnceAndAFailedNameIsAskedAgain)
+{
+    Open(true, {QStringLiteral("--failing-user-names"), QStringLiteral("2")});
+    auto *logout = Layout().WindowBorder->findChild<QAbstractButton *>(QStringLiteral("logouttitlebutton"));
+    ASSERT_TRUE(logout);
+    EXPECT_TRUE(logout->isVisible());
+    EXPECT_TRUE(
+        WaitFor([&] { return Form->windowTitle().endsWith(QStringLiteral("Ivan Petrov")); }, std::chrono::seconds(20)))
+        << Form->windowTitle().toStdString();
+    EXPECT_EQ(Requests("api", "users.get"), 3);
+    EXPECT_TRUE(logout->isVisible());
+}
+
+// Every switch and every kind of row works from a screen reader, through
+// Qt's accessibility interfaces: the main tabs are page tabs of a tab list,
+// the search modes and the sign-in's tabs an exclusive group of choices, and
+// each row offers a default action (a track plays, a result opens).
+TEST_F(MainFormTest, EveryControlWorksFromAScreenReader)
+{
+    // As with a screen reader running: interfaces are made as the widgets are.
+    struct TActive
+    {
+        TActive() { QAccessible::setActive(true); }
+        ~TActive() { QAccessible::setActive(false); }
+    } active;
+    Open(false);
+    ASSERT_TRUE(WaitForOverlay(true));
+    struct TCase
+    {
+        const char *Name;
+        std::function<QWidget *()> Control;
+        QAccessible::Role Role;
+        std::function<bool()> Done;
+    };
+    const auto press = [](const TCase &c) {
+        SCOPED_TRACE(c.Name);
+        QWidget *control = c.Control();
+        ASSERT_TRUE(control);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+        ASSERT_TRUE(accessible);
+        EXPECT_EQ(accessible->role(), c.Role);
+        if (c.Role == QAccessible::PageTab) {
+            ASSERT_TRUE(accessible->parent());
+            EXPECT_EQ(accessible->parent()->role(), QAccessible::PageTabList);
+        }
+        QAccessibleActionInterface *actions = accessible->actionInterface();
+        ASSERT_TRUE(actions);
+        ASSERT_FALSE(actions->actionNames().isEmpty());
+        EXPECT_EQ(actions->actionNames().first(), QAccessibleActionInterface::pressAction()) << "the default action";
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_TRUE(WaitFor(c.Done, std::chrono::seconds(15)));
+        if (c.Role == QAccessible::PageTab || c.Role == QAccessible::RadioButton) {
+            EXPECT_TRUE(accessible->state().checked);
+        }
+    };
+
+    const TCase signedOut[] = {
+        {"Sign Up", [&] { return Panel().SignupTabButton; }, QAccessible::RadioButton,
+            [&] { return Panel().TabControl->currentWidget() == Panel().SignupDataViewTabControl; }},
+        {"Log In", [&] { return Panel().AuthTabButton; }, QAccessible::RadioButton,
+            [&] { return Panel().TabControl->currentWidget() == Panel().AuthTabControl; }},
+    };
+    for (const TCase &c : signedOut)
+        press(c);
+
+    LogIn(Login, Password);
+    ASSERT_TRUE(WaitForOverlay(false));
+    ASSERT_TRUE(WaitFor([&] { return Form->UserAudioData().Count() == MyMusicSize; }));
+    Row<TVKAudioListBoxItem>(Form->VKUserAudioListBox(), 1)->DownloadButton->click();
+    ASSERT_TRUE(WaitFor([&] { return Form->LocalAudioData().Count() == 1 && Form->LocalAudioData().IsSavedTrack(0); }));
+    TMetaDataViewsManager &views = *Form->MetaDataViews();
+    const auto page
+        = [&](QWidget *Page) { return [&, Page] { return Layout().MainTabControl->currentWidget() == Page; }; };
+    const auto firstRow = [](TDynamicListBox *List) {
+        return [List]() -> QWidget * { return List->ActualItems().empty() ? nullptr : List->ActualItems().front(); };
+    };
+    const TCase signedIn[] = {
+        {"Search tab", [&] { return Layout().SearchTabButton; }, QAccessible::PageTab,
+            page(Layout().SearchAudioTabItem)},
+        {"Downloads tab", [&] { return Layout().LocalTabButton; }, QAccessible::PageTab,
+            page(Layout().LocalAudioTabItem)},
+        {"Downloads row", firstRow(Form->LocalAudioListBox()), QAccessible::ListItem,
+            [&] { return Form->LocalAudioListBox()->IsPlayingItem(0); }},
+        {"My Music tab", [&] { return Layout().UserTabButton; }, QAccessible::PageTab, page(Layout().UserAudioTabItem)},
+        {"My Music row", firstRow(Form->VKUserAudioListBox()), QAccessible::ListItem,
+            [&] { return Form->VKUserAudioListBox()->IsPlayingItem(0); }},
+        {"Search tab again", [&] { return Layout().SearchTabButton; }, QAccessible::PageTab,
+            page(Layout().SearchAudioTabItem)},
+        {"Artist search", [&] { return Layout().SearchArtistButton; }, QAccessible::RadioButton,
+            [&] {
+                return views.Mode() == mmArtistSearch && views.ArtistSearchData().State() == mdsLoaded
+                    && views.ArtistSearchListBox()->ItemsCount() > 0;
+            }},
+        {"Artist result", firstRow(views.ArtistSearchListBox()), QAccessible::ListItem,
+            [&] { return views.ActiveTab() == atArtist; }},
+        {"Album search", [&] { return Layout().SearchAlbumButton; }, QAccessible::RadioButton,
+            [&] {
+                return views.Mode() == mmAlbumSearch && views.AlbumSearchData().State() == mdsLoaded
+                    && views.AlbumSearchListBox()->ItemsCount() > 0;
+            }},
+        {"Album result", firstRow(views.AlbumSearchListBox()), QAccessible::ListItem,
+            [&] { return views.ActiveTab() == atAlbum; }},
+        {"Track search", [&] { return Layout().SearchTrackButton; }, QAccessible::RadioButton,
+            [&] { return Layout().SearchTabControl->currentWidget() == Layout().TrackSearchTabItem; }},
+    };
+    // An artist of the stand-in's Last.fm, in its albums' titles too.
+    Layout().SearchEditControl->setText(QString::fromUtf8("Огни"));
+    for (const TCase &c : signedIn)
+        press(c);
 }
 
 // A style applied again builds the header's parts anew: the window finds the

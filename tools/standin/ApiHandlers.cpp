@@ -106,6 +106,8 @@ void UsersGet(TApiState &State, const TApiOrigins &Origins, const TFields &Query
         return SendError(Response,
             Error(100, u"One of the parameters specified was missing or invalid: user_ids is undefined"_s, method,
                 Query));
+    if (State.FailUserName())
+        return SendError(Response, Error(10, u"Internal server error"_s, method, Query));
     QJsonArray users;
     for (const QString &text : ids) {
         const int id = text.trimmed().toInt();
@@ -202,9 +204,18 @@ void Confirm(TApiState &State, const TFields &Query, httplib::Response &Response
 
 } // namespace
 
-TApiState::TApiState() : FNextCaptcha(QRandomGenerator::global()->bounded(100000000u, 900000000u))
+TApiState::TApiState(int FailingUserNames) :
+      FNextCaptcha(QRandomGenerator::global()->bounded(100000000u, 900000000u)), FFailingUserNames(FailingUserNames)
 {
     FUsedPhones.insert(CUsedPhone);
+}
+
+bool TApiState::FailUserName()
+{
+    if (FFailingUserNames == 0)
+        return false;
+    --FFailingUserNames;
+    return true;
 }
 
 QString TApiState::IssueCaptcha(bool WithPicture)

@@ -28,7 +28,10 @@ public:
     static inline const QString AccessToken = QStringLiteral("standin-api-token");
     static inline const QString ConfirmationCode = QStringLiteral("24680");
 
-    TApiState();
+    // FailingUserNames: how many "users.get" calls fail first (error 10), as a blip does.
+    explicit TApiState(int FailingUserNames = 0);
+    // True while the calls meant to fail last; counts this one.
+    bool FailUserName();
 
     QString IssueCaptcha(bool WithPicture);
     bool HasCaptchaPicture(const QString &Sid) const;
@@ -56,6 +59,7 @@ private:
     std::map<QString, TSignup> FSignups; // by phone
     std::set<QString> FUsedPhones;
     int FNextUserID = 5001;
+    int FFailingUserNames;
 };
 
 // The VK API host: "/method/users.get" and its "/captcha.php".

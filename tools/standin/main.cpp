@@ -37,6 +37,7 @@ struct TOptions
     QString AudioFolder = QStringLiteral(MARVANE_STANDIN_AUDIO_DIR);
     bool ExitOnStdinEof = false;
     int MyMusicSize = Standin::TSiteState::DefaultMyMusicSize;
+    int FailingUserNames = 0;
     Standin::TDelivery Delivery;
     Standin::TUpdateAnswer Update;
 };
@@ -73,11 +74,15 @@ std::optional<TOptions> ParseOptions(int argc, char **argv)
             options.LogPath = QString::fromLocal8Bit(argv[++i]);
         else if (hasValue && option == "--audio-dir")
             options.AudioFolder = QString::fromLocal8Bit(argv[++i]);
-        else if (hasValue && (option == "--my-music-size" || option == "--audio-rate")) {
+        else if (hasValue
+            && (option == "--my-music-size" || option == "--audio-rate" || option == "--failing-user-names")) {
             const std::optional<int> count = Count(argv[++i], option == "--audio-rate" ? 1 : 0);
             if (!count)
                 return std::nullopt;
-            (option == "--my-music-size" ? options.MyMusicSize : options.Delivery.BytesPerSecond) = *count;
+            (option == "--my-music-size"       ? options.MyMusicSize
+                    : option == "--audio-rate" ? options.Delivery.BytesPerSecond
+                                               : options.FailingUserNames)
+                = *count;
         } else if (hasValue && option == "--broken-track")
             options.Delivery.BrokenTracks.insert(argv[++i]);
         else if (hasValue && option == "--update") {
@@ -115,6 +120,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr,
             "usage: marvane-standin [--web-port N] [--login-port N] [--api-port N] [--relay-port N] "
             "[--log FILE] [--audio-dir DIR] [--my-music-size N] [--audio-rate BYTES] [--broken-track OWNER_AID] "
+            "[--failing-user-names N] "
             "[--update newer|equal|garbage|none|stall|VERSION] [--exit-on-stdin-eof]\n");
         return 2;
     }
@@ -141,7 +147,7 @@ int main(int argc, char **argv)
     const Standin::TCatalogue catalogue(files.Tones());
     Standin::TSiteState state(catalogue, options->MyMusicSize);
     Standin::TOrigins origins;
-    Standin::TApiState apiState;
+    Standin::TApiState apiState(options->FailingUserNames);
     Standin::TApiOrigins apiOrigins;
     QString lastFMOrigin;
     QString updateOrigin;

@@ -30,9 +30,7 @@ namespace {
 int RunNormalMode(int argc, char **argv)
 {
     TApplication application(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Marvane Player"));
-    // The desktop finds the icon and the menu entry by it (Wayland, notices, media applets).
-    QGuiApplication::setDesktopFileName(QStringLiteral("marvane-player"));
+    SetUpApplication();
     // Two players would each rewrite the saved-tracks table and the cookie
     // file, and a start removes the partial files of running downloads.
     TSingleInstance instance;
@@ -143,6 +141,12 @@ void RunInstallStep()
         QFile::copy(emptyTemplate, database);
     }
     QFile::remove(emptyTemplate);
+}
+
+void SetUpApplication()
+{
+    // The desktop finds the icon and the menu entry by it (Wayland, notices, media applets).
+    QGuiApplication::setDesktopFileName(QStringLiteral("marvane-player"));
 }
 
 int RunProgram(int argc, char **argv)

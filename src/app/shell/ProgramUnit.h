@@ -22,6 +22,11 @@ int RunPlayer(TSingleInstance *Instance = nullptr);
 // when no running player can be made, after telling the user why.
 std::optional<int> ClaimInstance(TSingleInstance &Instance);
 
+// What the desktop knows the running player by, once the application object
+// exists. No display name: Qt would add it to every window title, and the
+// main window's caption begins with the program's name already.
+void SetUpApplication();
+
 bool IsInstallArgument(const QString &FirstArgument);
 // Registers the browser emulation value and puts the empty saved-tracks table
 // in place unless a table exists; the template is removed either way.

@@ -20,6 +20,7 @@
 #include "tracks/lists/TLocalAudioDataUnit.h"
 #include "tracks/lists/TSavedTracksDataSetUnit.h"
 #include "tracks/lists/TVKAudioDataUnit.h"
+#include "ui/AccessibleControlsUnit.h"
 #include "ui/StyledControlsUnit.h"
 #include "ui/animations/TLoadingAnimationUnit.h"
 #include "ui/auth/TAuthOverlayUnit.h"
@@ -52,6 +53,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -157,6 +159,11 @@ void TMainForm::InitializeClients()
 
     FVKAPIManager = std::make_unique<TVKAPIManager>(QStringLiteral("5.37"));
     FVKAPIManager->OnUserNameGet = [this](TObject *) { UserNameGetEvent(); };
+    FVKAPIManager->OnUserNameFailed = [this](TObject *) { UserNameFailedEvent(); };
+    FUserNameRetryTimer = new QTimer(this);
+    FUserNameRetryTimer->setSingleShot(true);
+    connect(FUserNameRetryTimer, &QTimer::timeout, this,
+        Application::Guarded([this] { FVKAPIManager->RequestUserName(FVKEmulationManager->UserID()); }));
     FVKAPIManager->RequestManager().SetOnRequestStart(requestStart);
     FVKAPIManager->RequestManager().SetOnRequestEnd(requestEnd);
 
@@ -271,11 +278,14 @@ void TMainForm::InitializeVisualControls()
         {static_cast<QAbstractButton *>(ui.SearchTrackButton), static_cast<QAbstractButton *>(ui.SearchArtistButton),
             static_cast<QAbstractButton *>(ui.SearchAlbumButton)})
         bind(button, [this, button] { SearchTabControlTabButtonClick(button); });
+    AccessibleControls::MarkPageTabs(ui.TabStrip, {ui.UserTabButton, ui.SearchTabButton, ui.LocalTabButton});
+    AccessibleControls::MarkExclusiveGroup(
+        ui.SearchTabButtonsRectangle, {ui.SearchTrackButton, ui.SearchArtistButton, ui.SearchAlbumButton});
     bind(ui.SaveButton, [this] { SaveButtonClick(); });
     bind(ui.AddToMyMusicButton, [this] { AddToMyMusicButtonClick(); });
 
     FNote = new TWindowNote(centralWidget());
-    // Over the whole client area, the header strip too; the notes stay in front.
+    // Over the whole client area but the header strip; the notes stay in front.
     FAuthOverlay = new TAuthOverlay(centralWidget(), ui.WindowBorder, FNote, *FVKEmulationManager, *FVKAPIManager);
     FNote->raise();
     InitializeListBoxes();
@@ -296,7 +306,7 @@ void TMainForm::FindTitleParts()
     connect(FLogoutButton, &QAbstractButton::clicked, this, Application::Guarded([this] { LogoutButtonClickEvent(); }));
     FSettingsButton->setAccessibleName(Text(QStringLiteral("MF_SettingsButton_Caption")));
     FLogoutButton->setAccessibleName(Text(QStringLiteral("MF_LogoutButton_Caption")));
-    FLogoutButton->setVisible(FIsSignedIn && !FVKAPIManager->UserName().isEmpty());
+    FLogoutButton->setVisible(FIsSignedIn);
     FWindowTitleCaptionText->setText(windowTitle());
     if (FTooltip)
         FTooltip->SetHeaderButtons(FSettingsButton, FLogoutButton);
@@ -827,6 +837,10 @@ bool TMainForm::IsSaved(const TVKAudioPlaylistItem &Item) const
 void TMainForm::AuthSuccessEvent()
 {
     FIsSignedIn = true;
+    // Signed in means a way out at once; the name in the caption comes when it can.
+    FLogoutButton->show();
+    FUserNameRetryTimer->stop();
+    FUserNameRetries = 0;
     FVKAPIManager->RequestUserName(FVKEmulationManager->UserID());
     // One request: a second would wait out the queue's pause between starts.
     FUserAudioData->LoadOwner(FVKEmulationManager->UserID());
@@ -836,12 +850,18 @@ void TMainForm::AuthSuccessEvent()
 void TMainForm::UserNameGetEvent()
 {
     UpdateCaption();
-    FLogoutButton->show();
+}
+
+void TMainForm::UserNameFailedEvent()
+{
+    if (FIsSignedIn && FUserNameRetries < UserNameRetries)
+        FUserNameRetryTimer->start(FirstUserNamePauseMs << FUserNameRetries++);
 }
 
 void TMainForm::LogoutEvent()
 {
     FIsSignedIn = false;
+    FUserNameRetryTimer->stop();
     FLogoutButton->hide();
     UpdateCaption();
     FSearchAudioData->Clear();

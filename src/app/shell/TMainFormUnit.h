@@ -11,6 +11,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QTimer;
 class QWidget;
 class TArtistImageWrapper;
 class TAuthOverlay;
@@ -57,6 +58,9 @@ public:
     static constexpr int SeekStep = 5;
     // Ctrl+Up and Ctrl+Down move the volume slider by this much of its range.
     static constexpr int VolumeStep = 5;
+    // How often a failed user name is asked again, and the first pause.
+    static constexpr int UserNameRetries = 4;
+    static constexpr int FirstUserNamePauseMs = 1000;
 
     TMainForm();
     ~TMainForm() override;
@@ -161,6 +165,8 @@ private:
     // Sign-in and the account
     void AuthSuccessEvent();
     void UserNameGetEvent();
+    // A failed name is asked again a few times, each pause twice the one before.
+    void UserNameFailedEvent();
     void LogoutEvent();
     void TrackAddedToMyMusicEvent(const TVKAudioPlaylistItem &AddedTrack);
     void RequestStartEvent();
@@ -238,6 +244,9 @@ private:
 
     bool FHandlePlayingTrackBarChange = false;
     bool FIsSignedIn = false;
+    // Single shot: runs only while a failed user name waits to be asked again.
+    QTimer *FUserNameRetryTimer = nullptr;
+    int FUserNameRetries = 0;
     // The handlers this window added to the web client's event lists.
     std::uint64_t FAuthSuccessHandler = 0;
     std::uint64_t FTrackAddedHandler = 0;

@@ -70,6 +70,9 @@ void TAuthOverlay::ShowPanel()
     SetBehindEnabled(false);
     FPanel->show();
     FPanel->raise();
+    // The header strip stays usable over the veil: its settings button is
+    // the only way to another language before anyone signs in.
+    FHeader->raise();
     // A captcha asked meanwhile stays in front of the form it belongs to.
     if (!FCaptchaPanel->isHidden())
         FCaptchaPanel->raise();

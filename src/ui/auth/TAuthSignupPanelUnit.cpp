@@ -1,6 +1,7 @@
 #include "ui/auth/TAuthSignupPanelUnit.h"
 
 #include "localization/TQelmLocalizationUnit.h"
+#include "ui/AccessibleControlsUnit.h"
 #include "ui/StyleResourceUnit.h"
 #include "ui/animations/TLoadingAnimationUnit.h"
 #include "ui/auth/FormCardUnit.h"
@@ -129,6 +130,7 @@ TAuthSignupPanel::TAuthSignupPanel(QWidget *Parent) : QWidget(Parent)
     }
     AuthTabButton->setObjectName(QStringLiteral("AuthSignupAuthorizationTabButton"));
     SignupTabButton->setObjectName(QStringLiteral("AuthSignupSignupTabButton"));
+    AccessibleControls::MarkExclusiveGroup(nullptr, {AuthTabButton, SignupTabButton});
     layout->addLayout(tabs);
 
     TabControl = Named(new QStackedWidget(card), "AuthSignupTabControl");

@@ -52,7 +52,11 @@ void TCaptchaManagerView::SetEmulationCaptchaManager(
 
 void TCaptchaManagerView::Show(TAsker AAsker, const QByteArray &Image)
 {
-    FAsker = AAsker;
+    // One captcha at a time: the other client's, if shown, is given up, so
+    // its asker does not wait for ever. The same client's newer one replaces it.
+    const TAsker shown = std::exchange(FAsker, AAsker);
+    if (shown != caNone && shown != AAsker)
+        GiveUp(shown);
     QPixmap picture;
     picture.loadFromData(Image);
     FSurface.CaptchaImage->setPixmap(picture);
@@ -67,8 +71,12 @@ void TCaptchaManagerView::Show(TAsker AAsker, const QByteArray &Image)
 
 void TCaptchaManagerView::EnterButtonClick()
 {
-    const TAsker asker = std::exchange(FAsker, caNone);
     const QString answer = FCaptchaEdit->Text();
+    if (answer.isEmpty()) {
+        FCaptchaEdit->PerformWarningAnimation();
+        return;
+    }
+    const TAsker asker = std::exchange(FAsker, caNone);
     FSurface.hide();
     if (asker == caVKAPI)
         FAPIRequestManager->InputCaptchaKey(FAPICaptchaManager->CaptchaSID(), answer);
@@ -80,10 +88,15 @@ void TCaptchaManagerView::Leave()
 {
     const TAsker asker = std::exchange(FAsker, caNone);
     FSurface.hide();
+    GiveUp(asker);
+}
+
+void TCaptchaManagerView::GiveUp(TAsker Asker)
+{
     // Whatever waits for the answer must not wait for ever.
-    if (asker == caVKAPI)
+    if (Asker == caVKAPI)
         FAPIRequestManager->InputCaptchaFailure(QStringLiteral("The captcha was not answered"));
-    else if (asker == caVKEmulation && OnEmulationCaptchaLeft)
+    else if (Asker == caVKEmulation && OnEmulationCaptchaLeft)
         OnEmulationCaptchaLeft();
 }
 

@@ -40,6 +40,8 @@ private:
     void Show(TAsker AAsker, const QByteArray &Image);
     void EnterButtonClick();
     void Leave();
+    // Tells Asker its captcha will not be answered.
+    void GiveUp(TAsker Asker);
 
     TCaptchaPanel &FSurface;
     TPlaceholderEditWrapper *FCaptchaEdit;

@@ -143,11 +143,11 @@ void TVKAPISignupDataView::ShowError(bool Confirm, const QString &Key)
 
 void TVKAPISignupDataView::ClearPasswords()
 {
+    // The data first: the emptied fields then change nothing there, and the
+    // marks go with the judgements (an empty form shows none until it is sent).
+    FData->ClearPasswords();
     FPasswordEdit->SetText(QString());
     FPasswordConfirmationEdit->SetText(QString());
-    // Not judged: an empty form shows no marks until it is sent.
-    FPasswordFieldStatusIndicator->SetStatus(fsUnitinialized);
-    FPConfirmationFieldStatusIndicator->SetStatus(fsUnitinialized);
 }
 
 void TVKAPISignupDataView::UpdateView()

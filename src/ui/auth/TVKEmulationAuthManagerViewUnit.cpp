@@ -25,16 +25,10 @@ TVKEmulationAuthManagerView::TVKEmulationAuthManagerView(QObject *AOwner, TAuthS
     connect(ASurface.LoginButton, &QPushButton::clicked, this, Application::Guarded([this] { SubmitLogin(); }));
     connect(ASurface.VerifyButton, &QPushButton::clicked, this, Application::Guarded([this] { SubmitCode(); }));
     connect(ASurface.RetryButton, &QPushButton::clicked, this, Application::Guarded([this] { Authorize(); }));
-    // Enter sends only a filled field; in the login field it goes on to the password.
+    // Enter sends a filled form (see CanPost); in the login field it goes on to the password.
     FLoginEdit->OnEnter = [this](TPlaceholderEditWrapper *) { FPasswordEdit->SetFocus(); };
-    FPasswordEdit->OnEnter = [this](TPlaceholderEditWrapper *Sender) {
-        if (!Sender->Text().isEmpty())
-            SubmitLogin();
-    };
-    FVerifyCodeEdit->OnEnter = [this](TPlaceholderEditWrapper *Sender) {
-        if (!Sender->Text().isEmpty())
-            SubmitCode();
-    };
+    FPasswordEdit->OnEnter = [this](TPlaceholderEditWrapper *) { SubmitLogin(); };
+    FVerifyCodeEdit->OnEnter = [this](TPlaceholderEditWrapper *) { SubmitCode(); };
 }
 
 TVKEmulationAuthManagerView::~TVKEmulationAuthManagerView()
@@ -68,9 +62,25 @@ void TVKEmulationAuthManagerView::Authorize()
     FAuthManager->Authorize();
 }
 
+bool TVKEmulationAuthManagerView::CanPost(std::initializer_list<TPlaceholderEditWrapper *> Fields) const
+{
+    if (FPosting)
+        return false;
+    bool filled = true;
+    for (TPlaceholderEditWrapper *field : Fields)
+        if (field->Text().isEmpty()) {
+            field->PerformWarningAnimation();
+            filled = false;
+        }
+    return filled;
+}
+
 void TVKEmulationAuthManagerView::SubmitLogin()
 {
+    if (!CanPost({FLoginEdit, FPasswordEdit}))
+        return;
     FStep = stLogin;
+    FPosting = true;
     FSurface.LoginNoteText->hide();
     FAuthManager->Login(FLoginEdit->Text(), FPasswordEdit->Text());
     StartIndicator(FSurface.LoginAniIndicator);
@@ -78,7 +88,10 @@ void TVKEmulationAuthManagerView::SubmitLogin()
 
 void TVKEmulationAuthManagerView::SubmitCode()
 {
+    if (!CanPost({FVerifyCodeEdit}))
+        return;
     FStep = stVerify;
+    FPosting = true;
     FAuthManager->VerifyCode(FVerifyCodeEdit->Text());
     StartIndicator(FSurface.VerifyAniIndicator);
 }
@@ -91,6 +104,8 @@ void TVKEmulationAuthManagerView::StartIndicator(THorizontalLoadingAnimation *In
 
 void TVKEmulationAuthManagerView::StopIndicators()
 {
+    // Every outcome of a post ends here, a captcha left unanswered too.
+    FPosting = false;
     for (THorizontalLoadingAnimation *indicator : {FSurface.LoginAniIndicator, FSurface.VerifyAniIndicator}) {
         indicator->Stop();
         indicator->hide();
@@ -111,6 +126,8 @@ void TVKEmulationAuthManagerView::AuthSuccess()
 {
     FStep = stNone;
     StopIndicators();
+    // The password is not kept on the form once it did its work.
+    FPasswordEdit->SetText(QString());
     FSurface.LoginErrorLayout->hide();
     FSurface.LoginNoteText->hide();
     if (OnHideRequest)

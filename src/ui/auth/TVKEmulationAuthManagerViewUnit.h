@@ -56,6 +56,8 @@ private:
     void InvalidVerificationCode();
     void ShowError(QWidget *Strip, const QString &Key, bool Retry = false);
     static void StartIndicator(THorizontalLoadingAnimation *Indicator);
+    // False, with a warning on each empty field, when Fields cannot be posted now.
+    bool CanPost(std::initializer_list<TPlaceholderEditWrapper *> Fields) const;
 
     TAuthSignupPanel &FSurface;
     TPlaceholderEditWrapper *FLoginEdit;
@@ -65,6 +67,8 @@ private:
     std::uint64_t FAuthSuccessHandler = 0;
     // What the sign-in was last asked to do.
     TStep FStep = stNone;
+    // A login or a code was posted and its outcome has not come yet.
+    bool FPosting = false;
     // The key of the error shown, to say it again in another language.
     QString FLoginErrorKey;
     QString FVerifyErrorKey;

@@ -1,6 +1,7 @@
 #include "ui/lists/TDynamicListBoxUnit.h"
 
 #include "app/helpers/TextUtilsUnit.h"
+#include "ui/AccessibleControlsUnit.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -12,6 +13,8 @@ TDynamicListPanel::TDynamicListPanel(TDynamicListBox *AListBox) : QWidget(AListB
 {
     setAttribute(Qt::WA_StyledBackground);
     hide();
+    // A screen reader sees a list item with a default action, not a plain panel.
+    AccessibleControls::Renew(this);
 }
 
 void TDynamicListPanel::SetIndex(int Value)
@@ -90,6 +93,7 @@ TDynamicListBox::TDynamicListBox(
       QObject(Owner),
       FPanelClass(std::move(APanelClass))
 {
+    AccessibleControls::Install();
     SetScrollBox(AScrollBox);
     SetScrollBar(AScrollBar);
 }

@@ -32,6 +32,8 @@ public:
     // Paints row Index from the list box's data; must be cheap.
     virtual void UpdateContent() = 0;
     virtual void DoClick() { }
+    // What a screen reader's default action on the row does: a click's.
+    virtual void DoDefaultAction() { DoClick(); }
     virtual void DoDblClick() { }
     virtual void DoMouseEnter() { }
     virtual void DoMouseLeave() { }

@@ -146,6 +146,13 @@ QPixmap TQelmListBoxItem::BackgroundBitmap() const
     return Bitmap(IsMouseIn() ? rbActiveItem : rbItem);
 }
 
+void TQelmListBoxItem::DoDefaultAction()
+{
+    // The row becomes the active one, as a click makes it, and plays.
+    TKeyScrolledListPanel::DoClick();
+    ListBox()->PlayItem(Index());
+}
+
 void TQelmListBoxItem::UpdateBackground()
 {
     FBackground = BackgroundBitmap();

@@ -71,6 +71,8 @@ public:
     bool IsMouseIn() const { return Index() == ListBox()->MouseInItemIndex(); }
     // Whether the last paint showed the row as the playing one.
     bool PaintedAsPlaying() const { return FPaintedAsPlaying; }
+    // A screen reader's default action plays the row (or pauses it, playing).
+    void DoDefaultAction() override;
 
 protected:
     virtual QPixmap BackgroundBitmap() const;
