@@ -18,7 +18,9 @@ void HandleException(const std::exception &E)
     if (GHandler)
         GHandler(message);
     else {
-        QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), message);
+        // Titled by the program's name: the application has no display name (Qt
+        // would add it to every window title), and this box may come before any window.
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Marvane Player"), message);
         // The message may carry a server's words: never rich text with its links.
         box.setTextFormat(Qt::PlainText);
         box.exec();
