@@ -11,6 +11,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QTimer;
 class QWidget;
 class TArtistImageWrapper;
 class TAuthOverlay;
@@ -56,6 +57,8 @@ public:
     static constexpr int SeekStep = 5;
     // Ctrl+Up and Ctrl+Down move the volume slider by this much of its range.
     static constexpr int VolumeStep = 5;
+    // The volume is stored this long after its last step.
+    static constexpr int VolumeStoreDelay = 500; // ms
 
     TMainForm();
     ~TMainForm() override;
@@ -140,6 +143,8 @@ private:
     void PlaylistPopupClosePopup();
     void VolumeTrackBarChangeEvent();
     void VolumeTrackBarReleased();
+    // Stores the slider's volume now, in place of a store still waiting.
+    void StoreVolume();
     void MuteButtonStateChangeEvent();
     void PlaybackTrackBarChangeEvent(QObject *Sender);
     void SaveButtonClick();
@@ -152,6 +157,7 @@ private:
     void PlayerStartPlayingURLEvent();
     void PlayerStartPlayingLocalFileEvent();
     void PlayerStopEvent();
+    void PlayerConnectionErrorEvent();
     void PlayerPlayingPositionChangeEvent();
     void PlayerPauseResumeEvent();
     void PlayerDownloadProgressEvent(std::uint8_t ProgressPercent);
@@ -235,6 +241,8 @@ private:
     TPlaylistListBox *FAudioPlaylistListBox = nullptr;
     TMetaDataViewsManager *FMetaDataViews = nullptr;
 
+    // Steps of the volume (keys, wheel, the desktop) are stored once they stop.
+    std::unique_ptr<QTimer> FVolumeStoreTimer;
     bool FHandlePlayingTrackBarChange = false;
     bool FIsSignedIn = false;
     // The handlers this window added to the web client's event lists.
