@@ -1,5 +1,6 @@
 #include "playback/AudioLibraryUnit.h"
 #include "playback/AudioTestSupport.h"
+#include "playback/MpegFramesUnit.h"
 #include "support/TestEnvironment.h"
 #include "support/TestHTTPServer.h"
 
@@ -738,6 +739,43 @@ TEST(AudioLibrary, ASeekIntoAVariableRateFileWithoutAMapLandsWhereItSays)
         StreamFree(channel);
         Free();
     }
+}
+
+// The frames' own count of time: from the start, behind a tag, from inside a
+// frame, up to a time; and whether the parser has a map of its own.
+TEST(MpegFrames, CountTheTimeOfTheFramesWhereverThePieceBegins)
+{
+    const QByteArray vbr = ReadAudioFixture("vbr4s.mp3");
+    ASSERT_FALSE(vbr.isEmpty());
+    QByteArray tagged("ID3\x04\x00\x00\x00\x00\x01\x00", 10);
+    tagged += QByteArray(128, '\xFF') + vbr; // a tag of 128 bytes that looks like frame syncs
+    struct TCase
+    {
+        const char *Name;
+        QByteArray Data;
+        double Seconds; // at least
+    };
+    const TCase cases[] = {
+        {"from the start", vbr, 3.9},
+        {"behind a tag", tagged, 3.9},
+        {"from inside a frame", vbr.mid(1001), 3.5},
+    };
+    for (const TCase &c : cases) {
+        const MpegFrames::TSpan span = MpegFrames::Scan(c.Data.constData(), std::size_t(c.Data.size()));
+        ASSERT_GE(span.First, 0) << c.Name;
+        EXPECT_GE(double(span.Nanoseconds) / 1e9, c.Seconds) << c.Name;
+        EXPECT_LE(double(span.Nanoseconds) / 1e9, 4.1) << c.Name;
+        EXPECT_LE(span.End, c.Data.size()) << c.Name;
+        const MpegFrames::TSpan half = MpegFrames::Scan(c.Data.constData(), std::size_t(c.Data.size()), 2000000000);
+        EXPECT_EQ(half.First, span.First) << c.Name;
+        EXPECT_NEAR(double(half.Nanoseconds) / 1e9, 2.0, 0.03) << c.Name << ": the frame that starts at 2 s";
+        EXPECT_EQ(MpegFrames::Scan(c.Data.constData() + half.End, std::size_t(c.Data.size() - half.End)).First, 0)
+            << c.Name << ": a frame starts there";
+    }
+    EXPECT_EQ(MpegFrames::Scan("not an MP3 file at all", 22).First, -1);
+    EXPECT_FALSE(MpegFrames::HasSeekHeader(vbr.constData(), std::size_t(vbr.size())));
+    const QByteArray mapped = ReadAudioFixture("tone1s.mp3");
+    EXPECT_TRUE(MpegFrames::HasSeekHeader(mapped.constData(), std::size_t(mapped.size())));
 }
 
 TEST(AudioLibrary, InitFailsWhenNoOutputCanBeOpened)
