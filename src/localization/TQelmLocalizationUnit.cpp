@@ -69,6 +69,8 @@ const std::pair<const char16_t *, const char16_t *> BuiltInTexts[] = {
         u"не показаны."},
     {u"MF_DownloadFailed_Note", u"Не удалось скачать %s."},
     {u"MF_DeleteFailed_Note", u"Не удалось удалить трек: %s"},
+    {u"MF_PlaybackFailed_Note", u"Не удалось воспроизвести %s: соединение не установлено или оборвалось."},
+    {u"MF_PlaybackStopped_Note", u"Воспроизведение остановлено: три трека подряд не удалось воспроизвести."},
     {u"MF_DeletePermanently_Confirm", u"Файл «%s» нельзя переместить в корзину. Удалить его навсегда?"},
     {u"MF_DeleteFromMyMusic_Confirm", u"Удалить «%s» из Моих аудиозаписей?"},
     {u"MF_DeleteButton_Caption", u"Удалить"},

@@ -47,6 +47,12 @@ void TAudioPlayer::Raise(const TNotifyEvent &Event, TAudioPlayerChange Change)
 
 void TAudioPlayer::Play(int Index)
 {
+    FFailuresInARow = 0;
+    Request(Index);
+}
+
+void TAudioPlayer::Request(int Index)
+{
     TCustomPlaylistItem *item = FPlaylist->getItem(Index);
     FRequestedPlaylistItem = CloneOf(*item);
     item->Play();
@@ -105,15 +111,14 @@ void TAudioPlayer::ConnectionFinished(TObject *Sender)
         return;
     }
     if (trackPlayer->ResultCode() != TTrackPlayerResult::trOpened) {
-        FState = TAudioPlayerState::psStopped;
-        FCurrentPlaylistItem.reset();
-        Raise(OnConnectionError, TAudioPlayerChange::pcState);
+        StreamFailed();
         return;
     }
     FChannel = trackPlayer->Channel();
     FChannelIsURL = true;
     FFileSize = trackPlayer->FileSize();
-    StartChannel();
+    // Paused while it connected: it waits for Resume.
+    StartChannel(FState == TAudioPlayerState::psPaused);
     Raise(OnStartPlayingURL, TAudioPlayerChange::pcTrack);
     // Blocks that came before the size was known were not reported yet.
     if (UpdateBufferedPercent() && OnDownloadProgress)
@@ -137,7 +142,7 @@ void TAudioPlayer::PlayLocalFile(const QString &FilePath)
     if (trackPlayer.ResultCode() == TTrackPlayerResult::trOpened) {
         FChannel = trackPlayer.Channel();
         FChannelIsURL = false;
-        StartChannel();
+        StartChannel(false);
         FCurrentPlaylistItem = std::move(FRequestedPlaylistItem);
         Raise(OnStartPlayingLocalFile, TAudioPlayerChange::pcTrack);
         return;
@@ -150,13 +155,32 @@ void TAudioPlayer::PlayLocalFile(const QString &FilePath)
     Raise(OnStop, TAudioPlayerChange::pcState);
 }
 
-void TAudioPlayer::StartChannel()
+void TAudioPlayer::StartChannel(bool Paused)
 {
-    FState = TAudioPlayerState::psPlaying;
+    FState = Paused ? TAudioPlayerState::psPaused : TAudioPlayerState::psPlaying;
     AudioLibrary::ChannelSetVolume(FChannel, FMuteFlag ? 0 : FVolume);
-    AudioLibrary::ChannelPlay(FChannel);
     FPlayingPosition = 0;
+    if (Paused)
+        return;
+    AudioLibrary::ChannelPlay(FChannel);
     FPlayingTimer->start();
+}
+
+void TAudioPlayer::StreamFailed()
+{
+    const int index = CurrentPlaylistIndex();
+    FFailedPlaylistItem = std::move(FCurrentPlaylistItem);
+    FreeChannel(false);
+    FState = TAudioPlayerState::psStopped;
+    ++FFailuresInARow;
+    Raise(OnConnectionError, TAudioPlayerChange::pcState);
+    FFailedPlaylistItem.reset();
+    // A dead connection fails every track: stop rather than run through the list.
+    if (FFailuresInARow >= MaxFailuresInARow)
+        return;
+    const int next = FPlaybackOrder->GetNextTrackIndex(index, true, false);
+    if (next >= 0)
+        Request(next);
 }
 
 void TAudioPlayer::FreeChannel(bool Notify)
@@ -176,6 +200,11 @@ void TAudioPlayer::FreeChannel(bool Notify)
 
 void TAudioPlayer::Pause()
 {
+    if (FState == TAudioPlayerState::psConnecting) {
+        FState = TAudioPlayerState::psPaused;
+        Raise(OnPause, TAudioPlayerChange::pcState);
+        return;
+    }
     if (FChannel == 0)
         return;
     AudioLibrary::ChannelPause(FChannel);
@@ -187,6 +216,12 @@ void TAudioPlayer::Pause()
 
 void TAudioPlayer::Resume()
 {
+    // Paused while connecting: the connection is still under way.
+    if (FState == TAudioPlayerState::psPaused && FChannel == 0) {
+        FState = TAudioPlayerState::psConnecting;
+        Raise(OnResume, TAudioPlayerChange::pcState);
+        return;
+    }
     if (FChannel == 0)
         return;
     AudioLibrary::ChannelPlay(FChannel);
@@ -195,12 +230,21 @@ void TAudioPlayer::Resume()
     Raise(OnResume, TAudioPlayerChange::pcState);
 }
 
+void TAudioPlayer::PauseOrResume()
+{
+    if (FState == TAudioPlayerState::psPlaying || FState == TAudioPlayerState::psConnecting)
+        Pause();
+    else if (FState == TAudioPlayerState::psPaused)
+        Resume();
+}
+
 void TAudioPlayer::Stop()
 {
     // A connection under way ends now, and its result must not start playing
     // afterwards.
     AbortConnections();
-    if (FState == TAudioPlayerState::psConnecting) {
+    // Connecting, or paused while connecting: no stream yet.
+    if (FChannel == 0 && FState != TAudioPlayerState::psStopped) {
         FState = TAudioPlayerState::psStopped;
         FCurrentPlaylistItem.reset();
         Raise(OnStop, TAudioPlayerChange::pcState);
@@ -233,7 +277,7 @@ int TAudioPlayer::CurrentPlaylistIndex() const
 
 void TAudioPlayer::SetPlayingPosition(int Value)
 {
-    if (FState != TAudioPlayerState::psPlaying && FState != TAudioPlayerState::psPaused)
+    if (FChannel == 0 || (FState != TAudioPlayerState::psPlaying && FState != TAudioPlayerState::psPaused))
         return;
     const std::int64_t bytes = AudioLibrary::ChannelSeconds2Bytes(FChannel, Value);
     if (!AudioLibrary::ChannelSetPosition(FChannel, bytes))
@@ -322,10 +366,10 @@ void TAudioPlayer::StreamEnded(std::uint32_t EndedChannel, std::int64_t Position
     if (Position < 0 || Position != Length) {
         // Cut short: the download broke off, or the data could not be decoded.
         // The track is over; say so rather than freeze on its last second.
-        const bool connectionBroke = FChannelIsURL;
-        FreeChannel(!connectionBroke);
-        if (connectionBroke)
-            Raise(OnConnectionError, TAudioPlayerChange::pcState);
+        if (FChannelIsURL)
+            StreamFailed();
+        else
+            FreeChannel(true);
         return;
     }
     const int index = FPlaybackOrder->GetNextTrackIndex(CurrentPlaylistIndex(), true, false);

@@ -56,8 +56,12 @@ public:
     void PlayFirst();
     void PlayURL(const QString &URL);
     void PlayLocalFile(const QString &FilePath);
+    // Pauses what plays; a track still connecting stays paused when it arrives.
     void Pause();
+    // Resumes; a track still connecting starts when it arrives.
     void Resume();
+    // Pauses what plays or connects, resumes what is paused.
+    void PauseOrResume();
     void Stop();
     void Next();
     void Previous();
@@ -85,6 +89,12 @@ public:
     bool MuteFlag() const { return FMuteFlag; }
     void SetMuteFlag(bool Value);
     TPlaybackOrder *PlaybackOrder() const { return FPlaybackOrder.get(); }
+    // After this many failed streams in a row playback stops instead of going on.
+    static constexpr int MaxFailuresInARow = 3;
+    // During OnConnectionError: the track whose stream failed, and how many
+    // failed in a row with it (playback stops at MaxFailuresInARow).
+    const TCustomPlaylistItem *FailedPlaylistItem() const { return FFailedPlaylistItem.get(); }
+    int FailuresInARow() const { return FFailuresInARow; }
 
     TNotifyEvent OnStartPlayingURL;
     TNotifyEvent OnStartPlayingLocalFile;
@@ -93,6 +103,8 @@ public:
     TNotifyEvent OnPause;
     TNotifyEvent OnResume;
     TNotifyEvent OnConnectionStart;
+    // A stream could not be opened or broke off; the list goes on to the next
+    // track afterwards unless too many failed in a row.
     TNotifyEvent OnConnectionError;
     // RequestedPlaylistItem names the track during the event.
     TNotifyEvent OnTrackNotAvailable;
@@ -104,7 +116,11 @@ private:
     friend void DownloadProcCallBack(const void *Buffer, std::uint32_t Len, std::uint32_t User);
     friend void SyncEndCallBack(std::uint32_t Handle, std::uint32_t Channel, std::uint32_t Data, std::uint32_t User);
 
-    void StartChannel();
+    // Asks the item at Index to play, counting on from the failures before.
+    void Request(int Index);
+    void StartChannel(bool Paused);
+    // The current track's stream failed: says so and goes on to the next track.
+    void StreamFailed();
     // Gives up every connection under way; their results change nothing.
     void AbortConnections();
     void FreeChannel(bool Notify);
@@ -130,6 +146,8 @@ private:
     TAudioPlayerState FState = TAudioPlayerState::psStopped;
     std::unique_ptr<TCustomPlaylistItem> FRequestedPlaylistItem;
     std::unique_ptr<TCustomPlaylistItem> FCurrentPlaylistItem;
+    std::unique_ptr<TCustomPlaylistItem> FFailedPlaylistItem;
+    int FFailuresInARow = 0;
     float FVolume = 0;
     bool FMuteFlag = false;
     std::unique_ptr<TPlaybackOrder> FPlaybackOrder;

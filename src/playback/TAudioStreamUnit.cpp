@@ -1,6 +1,7 @@
 #include "playback/TAudioStreamUnit.h"
 
 #include "playback/AudioLibraryUnit.h"
+#include "playback/MpegFramesUnit.h"
 #include "playback/TStreamDownloadUnit.h"
 
 #include <gst/app/gstappsrc.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 
@@ -19,6 +21,8 @@ constexpr auto OpenTimeout = std::chrono::seconds(10);
 // playbin: audio only. The volume is our own element in the output: playbin's
 // software volume leaves some 4 KB behind for every stream it played.
 constexpr guint PlayFlagAudio = 1 << 1;
+// A rate measured over less of the file than this is not taken.
+constexpr std::int64_t MinRateSpan = 5 * GST_SECOND;
 
 std::int64_t TimeToBytes(std::int64_t Nanoseconds)
 {
@@ -88,6 +92,23 @@ struct TAudioStream::TImpl
     std::atomic<std::int64_t> DecodedEnd {0};
     GstSegment Segment;
 
+    // A download of a variable-rate MP3 without a map from time to bytes: the
+    // parser places a seek by the rate of the few frames it has read, often
+    // minutes away. A seek there is placed by the frames that have arrived
+    // instead, and the parser's times are shifted by the difference.
+    enum class TTimeMap { tmUnknown, tmParser, tmFrames } TimeMap = TTimeMap::tmUnknown;
+    // A place in the file whose frame starts at AnchorTime, inside the part
+    // held (interface thread).
+    std::int64_t AnchorOffset = 0;
+    std::int64_t AnchorTime = 0;
+    // Bytes a second over the longest run of frames counted so far; 0: none yet.
+    double FileRate = 0;
+    std::int64_t FileRateSpan = 0;
+    // Our time minus the parser's, from the segment that follows a seek of ours.
+    std::atomic<std::int64_t> TimeShift {0};
+    // The time of the seek under way, taken at its segment; -1: none.
+    std::atomic<std::int64_t> PendingSeekTime {-1};
+
     // Feeding the download to the decoder; taken again from within pushes.
     std::recursive_mutex FeedLock;
     std::int64_t FeedOffset = 0;
@@ -100,6 +121,10 @@ struct TAudioStream::TImpl
     std::int64_t ParserConvert(GstFormat From, std::int64_t Value, GstFormat To);
     void Feed();
     void EndReached(bool Clean);
+    // Where Time is in the file by the frames counted, and the time of the
+    // frame found there; false when the parser knows better (a file with a
+    // map, a target in the part downloaded from the start) or nothing is known.
+    bool PlaceByFrames(std::int64_t Time, std::int64_t &Offset, std::int64_t &FrameTime);
 
     static GstBusSyncReply OnBusMessage(GstBus *Bus, GstMessage *Message, gpointer Self);
     static void OnSourceSetup(GstElement *Playbin, GstElement *Source, gpointer Self);
@@ -308,7 +333,7 @@ std::int64_t TAudioStream::Position()
     gint64 time = 0;
     if (!gst_element_query_position(impl.Pipeline, GST_FORMAT_TIME, &time) || time < 0)
         return -1;
-    return TimeToBytes(time);
+    return TimeToBytes(std::max<std::int64_t>(time + impl.TimeShift, 0));
 }
 
 std::int64_t TAudioStream::Length()
@@ -340,25 +365,87 @@ bool TAudioStream::SetPosition(std::int64_t Bytes)
     if (Bytes < 0 || (length >= 0 && Bytes >= length))
         return false;
     const GstClockTime time = BytesToTime(Bytes);
+    std::int64_t frameTime = -1;
+    std::int64_t fileOffset = -1;
     // The parser scans forward from the last frame it has seen when the target
     // is near it in time, which on a download means waiting for every byte
     // before the target: far ahead of the download, ask for the file's bytes
     // there instead.
-    const std::int64_t fileOffset
-        = impl.Download ? impl.ParserConvert(GST_FORMAT_TIME, static_cast<std::int64_t>(time), GST_FORMAT_BYTES) : -1;
+    if (impl.Download && !impl.PlaceByFrames(static_cast<std::int64_t>(time), fileOffset, frameTime))
+        fileOffset = impl.ParserConvert(GST_FORMAT_TIME, static_cast<std::int64_t>(time), GST_FORMAT_BYTES);
     if (fileOffset >= 0 && impl.Download->BrokeOffBefore(fileOffset))
         return false;
     bool sought;
-    if (fileOffset >= 0 && impl.Download->IsFarAhead(fileOffset))
+    if (frameTime >= 0 || (fileOffset >= 0 && impl.Download->IsFarAhead(fileOffset))) {
+        impl.PendingSeekTime = frameTime;
         sought = gst_element_seek(impl.Pipeline, 1.0, GST_FORMAT_BYTES, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET,
             fileOffset, GST_SEEK_TYPE_NONE, -1);
-    else
+    } else
         sought = gst_element_seek_simple(impl.Pipeline, GST_FORMAT_TIME,
             static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), time);
     if (!sought)
         return false;
     std::lock_guard guard(impl.StateLock);
     impl.Ended = false;
+    return true;
+}
+
+bool TAudioStream::TImpl::PlaceByFrames(std::int64_t Time, std::int64_t &Offset, std::int64_t &FrameTime)
+{
+    if (TimeMap == TTimeMap::tmParser)
+        return false;
+    std::int64_t start = 0;
+    const QByteArray held = Download->Held(start);
+    if (TimeMap == TTimeMap::tmUnknown) {
+        // Judged by the file's first frame, once it has come.
+        if (start != 0 || MpegFrames::Scan(held.constData(), std::size_t(held.size())).First < 0)
+            return false;
+        TimeMap = MpegFrames::HasSeekHeader(held.constData(), std::size_t(held.size())) ? TTimeMap::tmParser
+                                                                                        : TTimeMap::tmFrames;
+        if (TimeMap == TTimeMap::tmParser)
+            return false;
+    }
+    const std::int64_t end = start + held.size();
+    if (start == 0) {
+        AnchorOffset = 0;
+        AnchorTime = 0;
+    } else if (AnchorOffset < start || AnchorOffset > end)
+        return false;
+    const char *from = held.constData() + (AnchorOffset - start);
+    const auto length = std::size_t(end - AnchorOffset);
+    const MpegFrames::TSpan span = MpegFrames::Scan(from, length);
+    if (span.First < 0)
+        return false;
+    if (span.Nanoseconds >= MinRateSpan && span.Nanoseconds > FileRateSpan) {
+        FileRate = double(span.End - span.First) * GST_SECOND / double(span.Nanoseconds);
+        FileRateSpan = span.Nanoseconds;
+    }
+    const std::int64_t spanEndTime = AnchorTime + span.Nanoseconds;
+    // Downloaded from the start: the parser finds the time there exactly.
+    if (start == 0 && TimeShift == 0 && Time < spanEndTime)
+        return false;
+    if (Time >= AnchorTime && Time < spanEndTime) {
+        const MpegFrames::TSpan found = MpegFrames::Scan(from, length, Time - AnchorTime);
+        Offset = AnchorOffset + found.End;
+        FrameTime = AnchorTime + found.Nanoseconds;
+    } else if (FileRate <= 0)
+        return false;
+    else {
+        // Beyond what is held: at the rate of what came.
+        const bool ahead = Time >= spanEndTime;
+        const std::int64_t base = ahead ? AnchorOffset + span.End : AnchorOffset + span.First;
+        const std::int64_t baseTime = ahead ? spanEndTime : AnchorTime;
+        Offset = std::max<std::int64_t>(base + std::llround(double(Time - baseTime) * FileRate / GST_SECOND), 0);
+        FrameTime = Offset == 0 ? 0 : Time;
+        const std::int64_t size = Download->Size();
+        if (size >= 0 && Offset >= size)
+            return false;
+    }
+    // A fetch from there begins a new part held, whose first frame plays at FrameTime.
+    if (Offset < start || Download->IsFarAhead(Offset)) {
+        AnchorOffset = Offset;
+        AnchorTime = FrameTime;
+    }
     return true;
 }
 
@@ -413,7 +500,7 @@ void TAudioStream::TImpl::EndReached(bool Clean)
         if (Ended)
             return;
         Ended = true;
-        EndBytes = TimeToBytes(DecodedEnd);
+        EndBytes = TimeToBytes(std::max<std::int64_t>(DecodedEnd + TimeShift, 0));
         // Judged by what has come, not by whether the download thread has
         // marked itself done yet: the source ends the stream at the announced
         // size a moment before that.
@@ -440,8 +527,13 @@ GstPadProbeReturn TAudioStream::TImpl::OnProbe(GstPad *, GstPadProbeInfo *Info, 
         }
     } else if (GstEvent *event = GST_PAD_PROBE_INFO_EVENT(Info); event && GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
         gst_event_copy_segment(event, &segment);
-        if (segment.format == GST_FORMAT_TIME)
+        if (segment.format == GST_FORMAT_TIME) {
             self->DecodedEnd = static_cast<std::int64_t>(segment.time);
+            // The parser has placed the frame where a seek of ours landed by
+            // its own rate: from here on its times are ours shifted.
+            if (const std::int64_t seekTime = self->PendingSeekTime.exchange(-1); seekTime >= 0)
+                self->TimeShift = seekTime - static_cast<std::int64_t>(segment.time);
+        }
     }
     return GST_PAD_PROBE_OK;
 }

@@ -75,6 +75,13 @@ std::int64_t TStreamDownload::End() const
     return FStart + static_cast<std::int64_t>(FData.size());
 }
 
+QByteArray TStreamDownload::Held(std::int64_t &Start) const
+{
+    std::lock_guard guard(FLock);
+    Start = FStart;
+    return QByteArray(FData.data(), static_cast<qsizetype>(FData.size()));
+}
+
 std::size_t TStreamDownload::Read(std::int64_t Offset, char *Out, std::size_t Length) const
 {
     std::lock_guard guard(FLock);

@@ -49,6 +49,8 @@ public:
     std::int64_t Size() const { return FSize; }
     // The end of the part held.
     std::int64_t End() const;
+    // A copy of the part held, and where in the file it starts.
+    QByteArray Held(std::int64_t &Start) const;
     // Copies up to Length bytes from Offset of the file; returns how many were
     // copied (0 when Offset is not in the part held).
     std::size_t Read(std::int64_t Offset, char *Out, std::size_t Length) const;

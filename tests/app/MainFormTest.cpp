@@ -104,6 +104,7 @@ constexpr int MyMusicSize = 40; // the stand-in's list of that account
 class TUserWithSession
 {
 public:
+    // StandinOptions: more of the stand-in's command-line options.
     explicit TUserWithSession(bool SignedIn = true, const QStringList &StandinOptions = {}) :
           Standin(std::make_unique<TStandin>(StandinOptions))
     {
@@ -486,6 +487,152 @@ TEST_F(MainFormTest, TheKeyboardDrivesThePlayer)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(Form->PlaylistPopup()->isVisible()) << "Esc closes the pop-up";
     EXPECT_FALSE(Form->PlayerControls()->PlaylistButton()->isChecked());
+}
+
+// A step up while muted unmutes at the volume from before the mute; the
+// keys' and the wheel's steps are stored once they stop, not on every step.
+TEST_F(MainFormTest, VolumeStepsUnmuteWhereTheUserWasAndAreStoredOnceTheyStop)
+{
+    Open();
+    auto *settings = GetInstance<TQelmSettings>();
+    TStyledTrackBar *slider = Form->PlayerControls()->VolumeTrackBar();
+    slider->setValue(60);
+    ASSERT_TRUE(WaitFor([&] { return settings->Volume() == 60.0; }));
+    Form->PlayerControls()->MuteButton()->click();
+    ASSERT_TRUE(AudioPlayer->MuteFlag());
+    PressKeys(Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_FALSE(AudioPlayer->MuteFlag());
+    EXPECT_EQ(Form->PlayerControls()->MuteButtonState(), mbNotMuted);
+    EXPECT_EQ(slider->value(), 60);
+    EXPECT_FLOAT_EQ(AudioPlayer->Volume(), 0.60f);
+    Form->PlayerControls()->MuteButton()->click();
+    PressKeys(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_TRUE(AudioPlayer->MuteFlag()) << "a step down keeps it muted";
+    Form->PlayerControls()->MuteButton()->click();
+    EXPECT_EQ(slider->value(), 60);
+
+    const auto wheel = [slider](int Steps) {
+        QWheelEvent event(QPointF(slider->rect().center()), slider->mapToGlobal(QPointF(slider->rect().center())),
+            QPoint(), QPoint(0, 120 * Steps), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(slider, &event);
+    };
+    struct TBurst
+    {
+        const char *Name;
+        std::function<void()> Step;
+    };
+    const TBurst bursts[] = {
+        {"Ctrl+Down", [this] { PressKeys(Qt::Key_Down, Qt::ControlModifier); }},
+        {"Ctrl+Up", [this] { PressKeys(Qt::Key_Up, Qt::ControlModifier); }},
+        {"wheel down", [&] { wheel(-1); }},
+    };
+    for (const TBurst &burst : bursts) {
+        const double stored = settings->Volume();
+        for (int i = 0; i < 4; ++i) {
+            const int before = slider->value();
+            burst.Step();
+            EXPECT_NE(slider->value(), before) << burst.Name;
+            EXPECT_EQ(settings->Volume(), stored) << burst.Name << ": written at step " << i;
+        }
+        EXPECT_TRUE(WaitFor([&] { return settings->Volume() == double(slider->value()); })) << burst.Name;
+    }
+    // A step whose store was still waiting is kept when the window closes.
+    PressKeys(Qt::Key_Down, Qt::ControlModifier);
+    const int last = slider->value();
+    Form->close();
+    EXPECT_EQ(settings->Volume(), double(last));
+}
+
+// A pause while the track connects, from the bar, the row or Space, holds
+// the track when it arrives; the same control lets it play.
+TEST_F(MainFormTest, APauseWhileTheTrackConnectsHoldsItWhenItArrives)
+{
+    // Slow enough that the track is still connecting when the pause comes.
+    Open(true, {QStringLiteral("--audio-rate"), QStringLiteral("3000")});
+    Layout().UserTabButton->click();
+    const auto rowButton = [this] {
+        auto *row = Row<TVKAudioListBoxItem>(Form->VKUserAudioListBox(), 0);
+        return row ? row->PlayButton : nullptr;
+    };
+    struct TControl
+    {
+        const char *Name;
+        std::function<void()> Press;
+    };
+    const TControl controls[] = {
+        {"the bar's button", [this] { Form->PlayerControls()->PlayPauseButton()->click(); }},
+        {"the row's button", [&] { rowButton()->click(); }},
+        {"Space",
+            [this] {
+                Layout().VKUserAudioListBoxSurface->setFocus();
+                PressKeys(Qt::Key_Space);
+            }},
+    };
+    for (const TControl &control : controls) {
+        AudioPlayer->Stop();
+        ASSERT_NE(rowButton(), nullptr);
+        rowButton()->click();
+        ASSERT_TRUE(WaitForState(TAudioPlayerState::psConnecting)) << control.Name;
+        control.Press();
+        EXPECT_EQ(AudioPlayer->State(), TAudioPlayerState::psPaused) << control.Name;
+        EXPECT_EQ(Form->PlayerControls()->PlayPauseButtonState(), pbPlay) << control.Name;
+        ASSERT_TRUE(WaitFor([] { return AudioPlayer->Channel() != 0; }, std::chrono::seconds(15))) << control.Name;
+        EXPECT_EQ(AudioPlayer->State(), TAudioPlayerState::psPaused) << control.Name << ": it arrived and waits";
+        EXPECT_EQ(Form->PlayerControls()->PlayPauseButtonState(), pbPlay) << control.Name;
+        control.Press();
+        EXPECT_EQ(AudioPlayer->State(), TAudioPlayerState::psPlaying) << control.Name;
+        EXPECT_EQ(Form->PlayerControls()->PlayPauseButtonState(), pbPause) << control.Name;
+    }
+}
+
+// A broken stream is said in a note that names the track, and the list goes
+// on; the third failure in a row stops it and says so.
+TEST_F(MainFormTest, ABrokenStreamIsSaidAndTheListGoesOnUntilThreeInARow)
+{
+    // My Music's first three tracks break off half way; the rest play, as
+    // fast as they decode.
+    TScopedEnvironment sink("MARVANE_AUDIO_SINK", QStringLiteral("fakesink sync=false"));
+    QStringList broken;
+    for (int aid = MyMusicSize; aid > MyMusicSize - 3; --aid)
+        broken << QStringLiteral("--broken-track") << QStringLiteral("1001_%1").arg(aid);
+    Open(true, broken);
+    const auto name = [this](int Row) {
+        return Form->UserAudioData().getTrack(Row)->Artist + QStringLiteral(" - ")
+            + Form->UserAudioData().getTrack(Row)->Title;
+    };
+    QStringList notes;
+    struct TFollower
+    {
+        std::uint64_t Token;
+        ~TFollower() { AudioPlayer->OnChange.Remove(Token); }
+    } follower {AudioPlayer->OnChange.Add([&](TObject *, TAudioPlayerChange) {
+        // Told right after the window's handler of the failure.
+        if (AudioPlayer->FailedPlaylistItem())
+            notes << (Form->Note()->isVisible() ? Form->Note()->Text() : QString());
+    })};
+    const QString stopped = LocalizationManager->getValue(QStringLiteral("MF_PlaybackStopped_Note"));
+
+    Form->VKUserAudioListBox()->PlayItem(1);
+    ASSERT_TRUE(WaitFor([&] { return notes.size() >= 2; }));
+    ASSERT_TRUE(WaitFor([&] {
+        const TCustomPlaylistItem *item = AudioPlayer->CurrentPlaylistItem();
+        return item && !item->EqualsTo(Form->UserAudioData().GetPlaylistItemByTrackIndex(2));
+    })) << "it goes on past the broken ones";
+    AudioPlayer->Stop();
+    EXPECT_TRUE(notes[0].contains(name(1))) << notes[0].toStdString();
+    EXPECT_TRUE(notes[1].contains(name(2))) << notes[1].toStdString();
+    EXPECT_FALSE(notes.join(u'\n').contains(stopped));
+
+    notes.clear();
+    Form->VKUserAudioListBox()->PlayItem(0);
+    ASSERT_TRUE(WaitFor([&] { return notes.size() >= 3; }));
+    EXPECT_EQ(AudioPlayer->State(), TAudioPlayerState::psStopped);
+    EXPECT_EQ(AudioPlayer->RequestedPlaylistItem(), nullptr) << "the fourth is not asked for";
+    for (int row = 0; row < 3; ++row)
+        EXPECT_TRUE(notes[row].contains(name(row))) << notes[row].toStdString();
+    EXPECT_FALSE(notes[1].contains(stopped));
+    EXPECT_TRUE(notes[2].contains(stopped)) << notes[2].toStdString();
+    EXPECT_EQ(Form->PlayerControls()->PlayPauseButtonState(), pbPlay);
 }
 
 TEST_F(MainFormTest, ControlsWithoutTextCarryNamesInTheActiveLanguage)
@@ -1832,8 +1979,12 @@ TEST_F(MediaControlsTest, PlayPauseNextMetadataAndStatusFollowThePlayer)
         {MprisPlayer, QStringLiteral("Volume"), QVariant::fromValue(QDBusVariant(0.25))});
     EXPECT_FLOAT_EQ(AudioPlayer->Volume(), 0.25f);
     EXPECT_EQ(Form->PlayerControls()->VolumeTrackBar()->value(), 25);
-    EXPECT_DOUBLE_EQ(GetInstance<TQelmSettings>()->Volume(), 25.0);
+    EXPECT_TRUE(WaitFor([] { return GetInstance<TQelmSettings>()->Volume() == 25.0; }));
     EXPECT_DOUBLE_EQ(Property(QStringLiteral("Volume")).toDouble(), 0.25);
+    // Muted, the desktop still reads the volume the user set, to step from it.
+    Form->PlayerControls()->MuteButton()->click();
+    EXPECT_DOUBLE_EQ(Property(QStringLiteral("Volume")).toDouble(), 0.25);
+    Form->PlayerControls()->MuteButton()->click();
 
     Call(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Raise"));
     EXPECT_EQ(Raised, 1);

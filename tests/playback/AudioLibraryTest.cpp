@@ -1,5 +1,6 @@
 #include "playback/AudioLibraryUnit.h"
 #include "playback/AudioTestSupport.h"
+#include "playback/MpegFramesUnit.h"
 #include "support/TestEnvironment.h"
 #include "support/TestHTTPServer.h"
 
@@ -9,10 +10,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <gst/gst.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -551,6 +555,227 @@ TEST(AudioLibrary, TheVolumeScalesTheSoundThatReachesTheOutput)
     const int quarter = loudestSample(0.25f);
     ASSERT_GT(full, 1000) << "the tone was written";
     EXPECT_NEAR(quarter, full / 4.0, full * 0.02);
+}
+
+// A tone whose pitch tells the time: silent for its first seconds, then
+// rising steadily, over a noise that makes its frames larger than the
+// silence's. Encoded at a variable rate without a Xing header, as many
+// uploads are: the first frames' rate says little about the rest.
+namespace Sweep {
+constexpr int Seconds = 180;
+constexpr double Silence = 2;
+constexpr double StartPitch = 300;
+constexpr double Rise = 8; // Hz a second
+constexpr int Amplitude = 12000;
+
+double TimeOfPitch(double Pitch)
+{
+    return Silence + (Pitch - StartPitch) / Rise;
+}
+
+QByteArray MakeMP3(const QString &Folder)
+{
+    constexpr int rate = 44100;
+    QByteArray wave;
+    const auto put = [&](auto Value) { wave.append(reinterpret_cast<const char *>(&Value), sizeof(Value)); };
+    const std::uint32_t data = Seconds * rate * 2;
+    wave.append("RIFF");
+    put(std::uint32_t(36 + data));
+    wave.append("WAVEfmt ");
+    put(std::uint32_t(16));
+    put(std::uint16_t(1));
+    put(std::uint16_t(1));
+    put(std::uint32_t(rate));
+    put(std::uint32_t(rate * 2));
+    put(std::uint16_t(2));
+    put(std::uint16_t(16));
+    wave.append("data");
+    put(data);
+    double phase = 0;
+    std::uint32_t noise = 1;
+    for (int i = 0; i < Seconds * rate; ++i) {
+        const double t = double(i) / rate;
+        std::int16_t sample = 0;
+        if (t >= Silence) {
+            phase += 2 * M_PI * (StartPitch + Rise * (t - Silence)) / rate;
+            noise = noise * 1664525u + 1013904223u;
+            sample = std::int16_t(Amplitude * std::sin(phase) + int(noise >> 20) % 4001 - 2000);
+        }
+        put(sample);
+    }
+    const QString wavePath = Folder + QStringLiteral("/sweep.wav");
+    const QString mp3Path = Folder + QStringLiteral("/sweep.mp3");
+    QFile waveFile(wavePath);
+    if (!waveFile.open(QIODevice::WriteOnly) || waveFile.write(wave) != wave.size())
+        return {};
+    waveFile.close();
+    const QByteArray description = "filesrc location=\"" + wavePath.toUtf8()
+        + "\" ! wavparse ! audioconvert ! lamemp3enc target=quality quality=6 ! filesink location=\"" + mp3Path.toUtf8()
+        + '"';
+    GstElement *pipeline = gst_parse_launch(description.constData(), nullptr);
+    if (!pipeline)
+        return {};
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus *bus = gst_element_get_bus(pipeline);
+    GstMessage *done = gst_bus_timed_pop_filtered(
+        bus, 120 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool encoded = done && GST_MESSAGE_TYPE(done) == GST_MESSAGE_EOS;
+    if (done)
+        gst_message_unref(done);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    QFile mp3(mp3Path);
+    return encoded && mp3.open(QIODevice::ReadOnly) ? mp3.readAll() : QByteArray();
+}
+
+// The pitch of the left channel over Frames frames of raw output from First
+// (at their middle),
+// by its swings across a third of the tone's height either way.
+double PitchAt(const QByteArray &Raw, qsizetype First, qsizetype Frames)
+{
+    const auto left = [&](qsizetype Frame) {
+        const auto at = Frame * BytesPerFrame;
+        return int(static_cast<qint16>(static_cast<quint8>(Raw[at]) | static_cast<quint8>(Raw[at + 1]) << 8));
+    };
+    int swings = 0;
+    int side = 0;
+    for (qsizetype frame = First; frame < First + Frames && (frame + 1) * BytesPerFrame <= Raw.size(); ++frame) {
+        const int value = left(frame);
+        const int now = value > Amplitude / 3 ? 1 : value < -Amplitude / 3 ? -1 : side;
+        if (now != side && side != 0)
+            ++swings;
+        side = now;
+    }
+    return swings / 2.0 / (double(Frames) / SampleRate);
+}
+
+// The first frame of Raw that is not silent.
+qsizetype FirstSound(const QByteArray &Raw)
+{
+    for (qsizetype frame = 0; (frame + 1) * BytesPerFrame <= Raw.size(); ++frame) {
+        const auto at = frame * BytesPerFrame;
+        if (std::abs(int(static_cast<qint16>(static_cast<quint8>(Raw[at]) | static_cast<quint8>(Raw[at + 1]) << 8)))
+            > Amplitude / 2)
+            return frame;
+    }
+    return -1;
+}
+} // namespace Sweep
+
+// A seek into a part of a long variable-rate MP3 without a Xing header that
+// has not come yet lands near its target, by the rate of what has come, and
+// the position says where it landed; so does a seek back from there, and one
+// into the part that has come.
+TEST(AudioLibrary, ASeekIntoAVariableRateFileWithoutAMapLandsWhereItSays)
+{
+    QTemporaryDir dir;
+    {
+        TAudioSinkOverride sink(FastSink);
+        ASSERT_TRUE(Init());
+    }
+    const QByteArray file = Sweep::MakeMP3(dir.path());
+    Free();
+    ASSERT_GT(file.size(), 100000) << "the sweep was encoded";
+    // A slow line: 60 kB a second, ranges honoured.
+    TTestHTTPServer server;
+    server.Routes().Get("/sweep.mp3", [&file](const httplib::Request &, httplib::Response &Response) {
+        Response.set_content_provider(std::size_t(file.size()), "audio/mpeg",
+            [&file](std::size_t Offset, std::size_t Length, httplib::DataSink &Sink) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                return Sink.write(file.constData() + Offset, std::min<std::size_t>(Length, 6000));
+            });
+    });
+    server.Start();
+    struct TCase
+    {
+        const char *Name;
+        std::vector<double> Targets; // seconds, one seek after the other
+    };
+    const TCase cases[] = {
+        {"beyond what came", {150}},
+        {"back from there", {150, 60}},
+        {"into what came", {20}},
+    };
+    constexpr double Tolerance = 3; // seconds
+    for (const TCase &c : cases) {
+        // Played in real time into a file, written as it goes; each seek
+        // empties it.
+        const QString output = dir.filePath(QStringLiteral("sweep.raw"));
+        TAudioSinkOverride sink("filesink buffer-mode=unbuffered location=\"" + output.toUtf8() + '"');
+        ASSERT_TRUE(Init());
+        {
+            std::lock_guard guard(GLog.Lock);
+            GLog.Downloaded = 0;
+        }
+        const THandle channel = StreamCreateURL(server.URL(QStringLiteral("/sweep.mp3")), &RecordBlock, 0);
+        ASSERT_NE(channel, 0u) << c.Name;
+        // Some 40 s of the track have come.
+        ASSERT_TRUE(TestEnvironment::WaitFor([] {
+            std::lock_guard guard(GLog.Lock);
+            return GLog.Downloaded >= 280000;
+        })) << c.Name;
+        for (const double target : c.Targets) {
+            ASSERT_TRUE(ChannelSetPosition(channel, std::int64_t(target * SampleRate) * BytesPerFrame)) << c.Name;
+            ASSERT_TRUE(ChannelPlay(channel));
+            ASSERT_TRUE(TestEnvironment::WaitFor(
+                [&] { return ChannelGetPosition(channel) >= std::int64_t((target + 2) * SampleRate) * BytesPerFrame; },
+                std::chrono::seconds(30)))
+                << c.Name << ": it plays on from " << target;
+            ASSERT_TRUE(ChannelPause(channel));
+            const double reported = double(ChannelGetPosition(channel)) / BytesPerSecond;
+            QFile raw(output);
+            ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+            const QByteArray sound = raw.readAll();
+            const qsizetype first = Sweep::FirstSound(sound);
+            ASSERT_GE(first, 0) << c.Name;
+            const qsizetype half = SampleRate / 2;
+            const double landed = Sweep::TimeOfPitch(Sweep::PitchAt(sound, first, half)) - 0.25;
+            EXPECT_NEAR(landed, target, Tolerance) << c.Name << ": where the seek to " << target << " landed";
+            const qsizetype frames = sound.size() / BytesPerFrame;
+            const double last = Sweep::TimeOfPitch(Sweep::PitchAt(sound, frames - half, half)) + 0.25;
+            EXPECT_NEAR(reported, last, Tolerance) << c.Name << ": the position said after " << target;
+        }
+        StreamFree(channel);
+        Free();
+    }
+}
+
+// The frames' own count of time: from the start, behind a tag, from inside a
+// frame, up to a time; and whether the parser has a map of its own.
+TEST(MpegFrames, CountTheTimeOfTheFramesWhereverThePieceBegins)
+{
+    const QByteArray vbr = ReadAudioFixture("vbr4s.mp3");
+    ASSERT_FALSE(vbr.isEmpty());
+    QByteArray tagged("ID3\x04\x00\x00\x00\x00\x01\x00", 10);
+    tagged += QByteArray(128, '\xFF') + vbr; // a tag of 128 bytes that looks like frame syncs
+    struct TCase
+    {
+        const char *Name;
+        QByteArray Data;
+        double Seconds; // at least
+    };
+    const TCase cases[] = {
+        {"from the start", vbr, 3.9},
+        {"behind a tag", tagged, 3.9},
+        {"from inside a frame", vbr.mid(1001), 3.5},
+    };
+    for (const TCase &c : cases) {
+        const MpegFrames::TSpan span = MpegFrames::Scan(c.Data.constData(), std::size_t(c.Data.size()));
+        ASSERT_GE(span.First, 0) << c.Name;
+        EXPECT_GE(double(span.Nanoseconds) / 1e9, c.Seconds) << c.Name;
+        EXPECT_LE(double(span.Nanoseconds) / 1e9, 4.1) << c.Name;
+        EXPECT_LE(span.End, c.Data.size()) << c.Name;
+        const MpegFrames::TSpan half = MpegFrames::Scan(c.Data.constData(), std::size_t(c.Data.size()), 2000000000);
+        EXPECT_EQ(half.First, span.First) << c.Name;
+        EXPECT_NEAR(double(half.Nanoseconds) / 1e9, 2.0, 0.03) << c.Name << ": the frame that starts at 2 s";
+        EXPECT_EQ(MpegFrames::Scan(c.Data.constData() + half.End, std::size_t(c.Data.size() - half.End)).First, 0)
+            << c.Name << ": a frame starts there";
+    }
+    EXPECT_EQ(MpegFrames::Scan("not an MP3 file at all", 22).First, -1);
+    EXPECT_FALSE(MpegFrames::HasSeekHeader(vbr.constData(), std::size_t(vbr.size())));
+    const QByteArray mapped = ReadAudioFixture("tone1s.mp3");
+    EXPECT_TRUE(MpegFrames::HasSeekHeader(mapped.constData(), std::size_t(mapped.size())));
 }
 
 TEST(AudioLibrary, InitFailsWhenNoOutputCanBeOpened)

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -41,6 +43,15 @@ struct TEventLog
         for (const auto &e : Entries)
             names.push_back(e.Name);
         return names;
+    }
+    // The events but the download's progress and the position's ticks, which come as they may.
+    std::vector<std::string> Steps() const
+    {
+        std::vector<std::string> steps;
+        for (const auto &e : Entries)
+            if (e.Name != "progress" && e.Name != "position")
+                steps.push_back(e.Name);
+        return steps;
     }
     std::vector<int> Values(const std::string &Name) const
     {
@@ -211,6 +222,8 @@ TEST_F(AudioPlayerTest, EndOfTrackAdvancesOrWithRepeatReplays)
     }
 }
 
+// A one-track list goes on to the same track: it is tried until the failures
+// in a row stop it.
 TEST_F(AudioPlayerTest, ConnectionsThatFailEndInAConnectionError)
 {
     TAudioTestServer server;
@@ -219,8 +232,9 @@ TEST_F(AudioPlayerTest, ConnectionsThatFailEndInAConnectionError)
             server.URL(QStringLiteral("corrupt.mp3")), server.URL(QStringLiteral("picture.mp3"))}) {
         FLog.Entries.clear();
         PlayList(static_cast<std::uint32_t>(10 + FLog.Clock.elapsed()), Items(VKItem(1, url)));
-        ASSERT_TRUE(WaitForEvent("error")) << url.toStdString();
-        EXPECT_EQ(FLog.Names(), (std::vector<std::string> {"connect", "error"})) << url.toStdString();
+        ASSERT_TRUE(WaitForEvent("error", TAudioPlayer::MaxFailuresInARow)) << url.toStdString();
+        EXPECT_EQ(FLog.Names(), (std::vector<std::string> {"connect", "error", "connect", "error", "connect", "error"}))
+            << url.toStdString();
         EXPECT_EQ(AudioPlayer->State(), TAudioPlayerState::psStopped);
         EXPECT_EQ(AudioPlayer->CurrentPlaylistItem(), nullptr);
         EXPECT_EQ(AudioPlayer->Channel(), 0u);
@@ -244,19 +258,79 @@ TEST_F(AudioPlayerTest, AFileThatCannotBeOpenedStopsWithNotice)
 }
 
 // The download breaks off half way: the track plays what came, then ends
-// with a connection error instead of staying "playing" on its last second.
-TEST_F(AudioPlayerTest, ADownloadThatBreaksOffEndsTheTrackWithAConnectionError)
+// with a connection error instead of staying "playing" on its last second,
+// and the list goes on.
+TEST_F(AudioPlayerTest, ADownloadThatBreaksOffEndsTheTrackWithAConnectionErrorAndGoesOn)
 {
     TAudioTestServer server;
     PlayList(1,
         Items(VKItem(1, server.URL(QStringLiteral("cut/tone2s.mp3"))),
             VKItem(2, server.URL(QStringLiteral("tone1s.mp3")))));
-    ASSERT_TRUE(WaitForEvent("error"));
-    EXPECT_EQ(FLog.Count("connect"), 1) << "no advance";
+    ASSERT_TRUE(WaitForEvent("url", 2));
+    const auto names = FLog.Steps();
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
+        (std::vector<std::string> {"connect", "url", "error", "connect"}));
+    EXPECT_EQ(FLog.Values("url"), (std::vector<int> {0, 1}));
     EXPECT_EQ(FLog.Count("stop"), 0);
-    EXPECT_EQ(AudioPlayer->State(), TAudioPlayerState::psStopped);
-    EXPECT_EQ(AudioPlayer->CurrentPlaylistItem(), nullptr);
-    EXPECT_EQ(AudioPlayer->Channel(), 0u);
+}
+
+// Each failed stream names its track and the list goes on; a track that
+// plays whole starts the count again; the third failure in a row stops.
+TEST_F(AudioPlayerTest, FailedStreamsAreNamedAndTheListGoesOnUntilThreeInARow)
+{
+    TAudioTestServer server;
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/refused.mp3").arg(UnusedLoopbackPort());
+    const QString missing = server.URL(QStringLiteral("missing.mp3"));
+    const QString cut = server.URL(QStringLiteral("cut/tone2s.mp3"));
+    const QString good = server.URL(QStringLiteral("tone1s.mp3"));
+    struct TCase
+    {
+        const char *Name;
+        std::vector<QString> URLs; // the tracks' AIDs count from 1
+        // "play N" when track N starts, "fail N/C" when it failed as the C-th in a row.
+        std::vector<std::string> Seen;
+        bool Stops;
+    };
+    const TCase cases[] = {
+        {"two, then a good one", {refused, cut, good}, {"fail 1/1", "play 2", "fail 2/2", "play 3"}, false},
+        {"three stop", {missing, refused, cut, good}, {"fail 1/1", "fail 2/2", "play 3", "fail 3/3"}, true},
+        {"a whole track between", {refused, missing, good, refused, missing, good},
+            {"fail 1/1", "fail 2/2", "play 3", "fail 4/1", "fail 5/2", "play 6"}, false},
+    };
+    std::uint32_t tag = 100;
+    for (const TCase &c : cases) {
+        std::vector<std::string> seen;
+        const auto aid = [](const TCustomPlaylistItem *Item) {
+            return Item ? std::to_string(static_cast<const TVKAudioPlaylistItem *>(Item)->AID) : std::string("none");
+        };
+        AudioPlayer->OnStartPlayingURL
+            = [&](TObject *) { seen.push_back("play " + aid(AudioPlayer->CurrentPlaylistItem())); };
+        AudioPlayer->OnConnectionError = [&](TObject *) {
+            seen.push_back(
+                "fail " + aid(AudioPlayer->FailedPlaylistItem()) + "/" + std::to_string(AudioPlayer->FailuresInARow()));
+            EXPECT_EQ(AudioPlayer->State(), TAudioPlayerState::psStopped) << c.Name;
+            EXPECT_EQ(AudioPlayer->CurrentPlaylistItem(), nullptr) << c.Name;
+        };
+        std::vector<std::unique_ptr<TCustomPlaylistItem>> items;
+        for (std::size_t i = 0; i < c.URLs.size(); ++i)
+            items.push_back(VKItem(static_cast<int>(i + 1), c.URLs[i]));
+        FLog.Entries.clear();
+        PlayList(++tag, std::move(items));
+        ASSERT_TRUE(TestEnvironment::WaitFor([&] { return seen.size() >= c.Seen.size(); })) << c.Name;
+        if (c.Stops) {
+            EXPECT_EQ(AudioPlayer->State(), TAudioPlayerState::psStopped) << c.Name;
+            EXPECT_EQ(AudioPlayer->RequestedPlaylistItem(), nullptr) << c.Name << ": nothing asked after the stop";
+            EXPECT_EQ(FLog.Count("connect"), TAudioPlayer::MaxFailuresInARow) << c.Name;
+        }
+        AudioPlayer->Stop();
+        EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + std::ptrdiff_t(c.Seen.size())), c.Seen)
+            << c.Name;
+        if (c.Stops) {
+            EXPECT_EQ(seen.size(), c.Seen.size()) << c.Name;
+        }
+        AudioPlayer->OnStartPlayingURL = nullptr;
+        AudioPlayer->OnConnectionError = nullptr;
+    }
 }
 
 // Playback catches up with a slow download, so the source reaches the
@@ -532,6 +606,85 @@ private:
     std::atomic<int> FClosed {0};
     TRawTestServer FServer;
 };
+
+// A server that holds each answer back until it is let go, then sends a
+// whole track: a connection that stays under way as long as a test wants.
+class TGatedServer
+{
+public:
+    TGatedServer() :
+          FServer([this](const TRecordedRequest &, TRawTestServer::TConnection &Connection) {
+              while (!FOpen)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              const QByteArray file = ReadAudioFixture("tone2s.mp3");
+              Connection.Send(TRawTestServer::Head(200, "OK", file.size()));
+              Connection.Send(std::string_view(file.constData(), std::size_t(file.size())));
+          })
+    {
+    }
+    ~TGatedServer() { FOpen = true; }
+    QString URL() const { return FServer.URL(QStringLiteral("/tone2s.mp3")); }
+    bool Connected() const { return !FServer.Requests().empty(); }
+    void Open() { FOpen = true; }
+
+private:
+    std::atomic<bool> FOpen {false};
+    TRawTestServer FServer;
+};
+
+// A pause while the track connects holds it when it arrives; a resume lets
+// it start, at once or when it comes; a stop ends the connection.
+TEST_F(AudioPlayerRealTimeTest, APauseWhileConnectingHoldsTheTrackWhenItArrives)
+{
+    struct TCase
+    {
+        const char *Name;
+        bool ResumeBeforeArrival;
+        bool StopBeforeArrival;
+        std::vector<std::string> Names; // the player's events up to the arrival (and a resume after it)
+    };
+    const TCase cases[] = {
+        {"paused", false, false, {"connect", "pause", "url", "resume"}},
+        {"resumed before it came", true, false, {"connect", "pause", "resume", "url"}},
+        {"stopped", false, true, {"connect", "pause", "stop"}},
+    };
+    for (const TCase &c : cases) {
+        TGatedServer gated;
+        FLog.Entries.clear();
+        AudioPlayer->PlayURL(gated.URL());
+        ASSERT_TRUE(WaitForEvent("connect")) << c.Name;
+        ASSERT_TRUE(TestEnvironment::WaitFor([&] { return gated.Connected(); })) << c.Name;
+        AudioPlayer->PauseOrResume();
+        EXPECT_EQ(AudioPlayer->State(), TAudioPlayerState::psPaused) << c.Name;
+        if (c.ResumeBeforeArrival) {
+            AudioPlayer->PauseOrResume();
+            EXPECT_EQ(AudioPlayer->State(), TAudioPlayerState::psConnecting) << c.Name;
+        }
+        if (c.StopBeforeArrival) {
+            AudioPlayer->Stop();
+            gated.Open();
+            EXPECT_EQ(AudioPlayer->State(), TAudioPlayerState::psStopped) << c.Name;
+            EXPECT_EQ(FLog.Steps(), c.Names) << c.Name;
+            continue;
+        }
+        gated.Open();
+        ASSERT_TRUE(WaitForEvent("url")) << c.Name;
+        if (!c.ResumeBeforeArrival) {
+            EXPECT_EQ(AudioPlayer->State(), TAudioPlayerState::psPaused) << c.Name;
+            EXPECT_FALSE(
+                TestEnvironment::WaitFor([] { return AudioLibrary::ChannelGetPosition(AudioPlayer->Channel()) > 0; },
+                    std::chrono::milliseconds(1500)))
+                << c.Name << ": it does not play while paused";
+            AudioPlayer->PauseOrResume();
+        }
+        EXPECT_EQ(AudioPlayer->State(), TAudioPlayerState::psPlaying) << c.Name;
+        EXPECT_TRUE(WaitForEvent("position")) << c.Name << ": it plays";
+        const auto names = FLog.Steps();
+        EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + std::ptrdiff_t(c.Names.size())), c.Names)
+            << c.Name;
+        AudioPlayer->Stop();
+    }
+}
 
 // Well inside the default net time-out of 10 s: a connection that only ended
 // at the time-out would miss it.

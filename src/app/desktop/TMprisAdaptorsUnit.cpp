@@ -93,7 +93,8 @@ QVariantMap TMprisPlayerAdaptor::Metadata() const
 
 double TMprisPlayerAdaptor::Volume() const
 {
-    return AudioPlayer->MuteFlag() ? 0.0 : double(AudioPlayer->Volume());
+    // The level kept while muted, so that a step from it is a step from where the user was.
+    return double(AudioPlayer->Volume());
 }
 
 void TMprisPlayerAdaptor::SetVolume(double Value)
@@ -138,7 +139,7 @@ void TMprisPlayerAdaptor::Previous()
 
 void TMprisPlayerAdaptor::Pause()
 {
-    if (AudioPlayer->State() == TAudioPlayerState::psPlaying)
+    if (AudioPlayer->State() == TAudioPlayerState::psPlaying || AudioPlayer->State() == TAudioPlayerState::psConnecting)
         AudioPlayer->Pause();
 }
 

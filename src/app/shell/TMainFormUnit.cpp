@@ -229,6 +229,10 @@ void TMainForm::InitializeVisualControls()
     FPlayerControls->OnMuteButtonStateChange = [this](QObject *) { MuteButtonStateChangeEvent(); };
     connect(FPlayerControls->VolumeTrackBar(), &QSlider::sliderReleased, this,
         Application::Guarded([this] { VolumeTrackBarReleased(); }));
+    FVolumeStoreTimer = std::make_unique<QTimer>();
+    FVolumeStoreTimer->setSingleShot(true);
+    FVolumeStoreTimer->setInterval(VolumeStoreDelay);
+    connect(FVolumeStoreTimer.get(), &QTimer::timeout, this, Application::Guarded([this] { StoreVolume(); }));
 
     FLoadingProgressBarWrapper = std::make_unique<TLoadingProgressBarWrapper>(this, ui.LoadingProgressBarControl);
     connect(FLoadingProgressBarWrapper->TrackBar(), &QSlider::valueChanged, this,
@@ -393,7 +397,7 @@ void TMainForm::SetPlayerEvents()
     AudioPlayer->OnPause = [this](TObject *) { PlayerPauseResumeEvent(); };
     AudioPlayer->OnResume = [this](TObject *) { PlayerPauseResumeEvent(); };
     AudioPlayer->OnConnectionStart = [this](TObject *) { PlayerConnectionStartEvent(); };
-    AudioPlayer->OnConnectionError = [this](TObject *) { PlayerStopEvent(); };
+    AudioPlayer->OnConnectionError = [this](TObject *) { PlayerConnectionErrorEvent(); };
     AudioPlayer->OnPlayingPositionChange = [this](TObject *) { PlayerPlayingPositionChangeEvent(); };
     AudioPlayer->OnDownloadProgress
         = [this](TObject *, std::uint8_t ProgressPercent) { PlayerDownloadProgressEvent(ProgressPercent); };
@@ -516,12 +520,9 @@ void TMainForm::PlayPauseButtonClickEvent(QObject *Sender)
         AudioPlayer->PlayFirst();
         break;
     case TAudioPlayerState::psPlaying:
-        AudioPlayer->Pause();
-        break;
     case TAudioPlayerState::psPaused:
-        AudioPlayer->Resume();
-        break;
     case TAudioPlayerState::psConnecting:
+        AudioPlayer->PauseOrResume();
         break;
     }
 }
@@ -571,14 +572,25 @@ void TMainForm::VolumeTrackBarChangeEvent()
     const TStyledTrackBar *slider = FPlayerControls->VolumeTrackBar();
     // While dragged the slider reports its knob; its value follows on release.
     AudioPlayer->SetVolume(float(slider->sliderPosition()) / float(slider->maximum()));
+    // Keys, the wheel and the desktop step the volume: written once they stop.
     if (!slider->isSliderDown())
-        VolumeTrackBarReleased();
+        FVolumeStoreTimer->start();
 }
 
 void TMainForm::VolumeTrackBarReleased()
 {
     // Written once a drag ends, not on every step of it.
-    GetInstance<TQelmSettings>()->SetVolume(FPlayerControls->VolumeTrackBar()->value());
+    StoreVolume();
+}
+
+void TMainForm::StoreVolume()
+{
+    FVolumeStoreTimer->stop();
+    // The player's volume: the slider sits at 0 while muted.
+    const double volume = qRound(AudioPlayer->Volume() * float(FPlayerControls->VolumeTrackBar()->maximum()));
+    auto *settings = GetInstance<TQelmSettings>();
+    if (settings->Volume() != volume)
+        settings->SetVolume(volume);
 }
 
 void TMainForm::MuteButtonStateChangeEvent()
@@ -694,6 +706,17 @@ void TMainForm::PlayerStopEvent()
     FLocalAudioListBox->RepaintActualItems();
     FAudioPlaylistListBox->RepaintActualItems();
     FMetaDataViews->RepaintCurrentPageTracksActualItems();
+}
+
+void TMainForm::PlayerConnectionErrorEvent()
+{
+    PlayerStopEvent();
+    QString note = Text(QStringLiteral("MF_PlaybackFailed_Note"));
+    if (const TCustomPlaylistItem *item = AudioPlayer->FailedPlaylistItem())
+        note.replace(QStringLiteral("%s"), item->Artist + QStringLiteral(" - ") + item->Title);
+    if (AudioPlayer->FailuresInARow() >= TAudioPlayer::MaxFailuresInARow)
+        note += u' ' + Text(QStringLiteral("MF_PlaybackStopped_Note"));
+    FNote->ShowNote(note);
 }
 
 void TMainForm::PlayerPlayingPositionChangeEvent()
@@ -1018,6 +1041,12 @@ void TMainForm::SeekBy(int Seconds)
 
 void TMainForm::MoveVolumeBy(int Step)
 {
+    // Muted, the slider rests at 0: a step up unmutes at the volume before the mute.
+    if (FPlayerControls->MuteButtonState() == mbMuted) {
+        if (Step > 0)
+            FPlayerControls->SetMuteButtonState(mbNotMuted);
+        return;
+    }
     TStyledTrackBar *slider = FPlayerControls->VolumeTrackBar();
     slider->setValue(qBound(slider->minimum(), slider->value() + Step * slider->maximum() / 100, slider->maximum()));
 }
@@ -1128,6 +1157,8 @@ void TMainForm::closeEvent(QCloseEvent *Event)
     if (!Event->isAccepted())
         return;
     SaveWindowState();
+    if (FVolumeStoreTimer && FVolumeStoreTimer->isActive())
+        StoreVolume();
     FPlaylistPopup->close();
     ReleasePlayer();
     // Qt would go on while the settings window is open.

@@ -61,6 +61,8 @@ public:
     // How often a failed user name is asked again, and the first pause.
     static constexpr int UserNameRetries = 4;
     static constexpr int FirstUserNamePauseMs = 1000;
+    // The volume is stored this long after its last step.
+    static constexpr int VolumeStoreDelay = 500; // ms
 
     TMainForm();
     ~TMainForm() override;
@@ -145,6 +147,8 @@ private:
     void PlaylistPopupClosePopup();
     void VolumeTrackBarChangeEvent();
     void VolumeTrackBarReleased();
+    // Stores the slider's volume now, in place of a store still waiting.
+    void StoreVolume();
     void MuteButtonStateChangeEvent();
     void PlaybackTrackBarChangeEvent(QObject *Sender);
     void SaveButtonClick();
@@ -157,6 +161,7 @@ private:
     void PlayerStartPlayingURLEvent();
     void PlayerStartPlayingLocalFileEvent();
     void PlayerStopEvent();
+    void PlayerConnectionErrorEvent();
     void PlayerPlayingPositionChangeEvent();
     void PlayerPauseResumeEvent();
     void PlayerDownloadProgressEvent(std::uint8_t ProgressPercent);
@@ -242,6 +247,8 @@ private:
     TPlaylistListBox *FAudioPlaylistListBox = nullptr;
     TMetaDataViewsManager *FMetaDataViews = nullptr;
 
+    // Steps of the volume (keys, wheel, the desktop) are stored once they stop.
+    std::unique_ptr<QTimer> FVolumeStoreTimer;
     bool FHandlePlayingTrackBarChange = false;
     bool FIsSignedIn = false;
     // Single shot: runs only while a failed user name waits to be asked again.

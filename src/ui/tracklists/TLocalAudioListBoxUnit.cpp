@@ -67,10 +67,7 @@ void TLocalAudioListBox::PlayItem(int Index)
     if (!FData || !AudioPlayer || Index < 0 || Index >= GetItemsCount() || !FData->IsSavedTrack(Index))
         return;
     if (IsPlayingItem(Index)) {
-        if (AudioPlayer->State() == TAudioPlayerState::psPlaying)
-            AudioPlayer->Pause();
-        else
-            AudioPlayer->Resume();
+        AudioPlayer->PauseOrResume();
         return;
     }
     const int position = FData->GetPlaylistIndexByItemIndex(Index);

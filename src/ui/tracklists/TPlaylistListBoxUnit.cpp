@@ -55,10 +55,7 @@ void TPlaylistListBox::PlayItem(int Index)
     if (!FData || !AudioPlayer || Index < 0 || Index >= GetItemsCount())
         return;
     if (IsPlayingItem(Index)) {
-        if (AudioPlayer->State() == TAudioPlayerState::psPlaying)
-            AudioPlayer->Pause();
-        else
-            AudioPlayer->Resume();
+        AudioPlayer->PauseOrResume();
         return;
     }
     if (!IsPlayersPlaylist())

@@ -98,10 +98,7 @@ void TCustomVKAudioListBox::PlayItem(int Index)
     if (!FData || !AudioPlayer)
         return;
     if (IsPlayingItem(Index)) {
-        if (AudioPlayer->State() == TAudioPlayerState::psPlaying)
-            AudioPlayer->Pause();
-        else
-            AudioPlayer->Resume();
+        AudioPlayer->PauseOrResume();
         return;
     }
     const int position = FData->TrackIndexToPlaylistIndex(Index);
