@@ -47,8 +47,14 @@ void TAudioPlayer::Raise(const TNotifyEvent &Event, TAudioPlayerChange Change)
 
 void TAudioPlayer::Play(int Index)
 {
+    PlayIndex(Index, true);
+}
+
+void TAudioPlayer::PlayIndex(int Index, bool ByUser)
+{
     TCustomPlaylistItem *item = FPlaylist->getItem(Index);
     FRequestedPlaylistItem = CloneOf(*item);
+    FRequestedByUser = ByUser;
     item->Play();
 }
 
@@ -330,7 +336,7 @@ void TAudioPlayer::StreamEnded(std::uint32_t EndedChannel, std::int64_t Position
     }
     const int index = FPlaybackOrder->GetNextTrackIndex(CurrentPlaylistIndex(), true, false);
     if (index >= 0)
-        Play(index);
+        PlayIndex(index, false);
     else
         Stop();
 }

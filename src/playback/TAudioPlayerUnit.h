@@ -77,6 +77,9 @@ public:
     const TCustomPlaylistItem *CurrentPlaylistItem() const { return FCurrentPlaylistItem.get(); }
     // The item the user last asked for, until it starts or playback stops.
     const TCustomPlaylistItem *RequestedPlaylistItem() const { return FRequestedPlaylistItem.get(); }
+    // False when the track last asked for is the one that follows a track
+    // played to its end (the lists leave the user where they are then).
+    bool RequestedByUser() const { return FRequestedByUser; }
     int PlayingPosition() const { return FPlayingPosition; }
     // Seeks, in seconds; only while playing or paused.
     void SetPlayingPosition(int Value);
@@ -113,6 +116,7 @@ private:
     void PollPosition();
     void StreamEnded(std::uint32_t EndedChannel, std::int64_t Position, std::int64_t Length);
     void PlayNext(bool IsNext, bool IsManual);
+    void PlayIndex(int Index, bool ByUser);
     void CopyPlaylist(const TAudioPlaylist *Value);
     // Recomputes the download percentage; true when it changed.
     bool UpdateBufferedPercent();
@@ -130,6 +134,7 @@ private:
     TAudioPlayerState FState = TAudioPlayerState::psStopped;
     std::unique_ptr<TCustomPlaylistItem> FRequestedPlaylistItem;
     std::unique_ptr<TCustomPlaylistItem> FCurrentPlaylistItem;
+    bool FRequestedByUser = true;
     float FVolume = 0;
     bool FMuteFlag = false;
     std::unique_ptr<TPlaybackOrder> FPlaybackOrder;

@@ -11,6 +11,8 @@
 #include "foundation/THierarchicalSingletonUnit.h"
 #include "lastfm/TLastFMAPIRequestManagerUnit.h"
 #include "localization/TQelmLocalizationUnit.h"
+#include "metadata/pages/TAlbumDataUnit.h"
+#include "metadata/pages/TArtistDataUnit.h"
 #include "metadata/views/TMetaDataViewsManagerUnit.h"
 #include "platform/ShellUnit.h"
 #include "playback/TAudioPlayerUnit.h"
@@ -342,7 +344,7 @@ void TMainForm::InitializeListBoxes()
     FMetaDataViews = new TMetaDataViewsManager(this,
         {ui.MetaDataNavigateTagsRectangle, ui.MetaDataTabControl, ui.ArtistSearchTabItem, ui.AlbumSearchTabItem,
             ui.ArtistPageTabItem, ui.AlbumPageTabItem},
-        *FVKEmulationManager, *FLastFMRequestManager, trackState, saveTrack);
+        *FVKEmulationManager, *FLastFMRequestManager, trackState, saveTrack, FListAnimations->Seam());
 }
 
 void TMainForm::InitializeKeyboard()
@@ -442,6 +444,7 @@ void TMainForm::SearchTabControlTabButtonClick(QObject *Sender)
         button->setChecked(button == Sender);
     if (Sender == ui.SearchTrackButton) {
         ui.SearchTabControl->setCurrentWidget(ui.TrackSearchTabItem);
+        FMetaDataViews->SwitchToTrackSearch();
         return;
     }
     ui.SearchTabControl->setCurrentWidget(ui.MetaSearchTabItem);
@@ -642,11 +645,14 @@ void TMainForm::ShowStartedTrack(bool IsLocal)
 void TMainForm::PlayerConnectionStartEvent()
 {
     ShowStartedTrack(false);
-    if (const TVKAudioPlaylistItem *item = CurrentVKItem()) {
-        FVKUserAudioListBox->ScrollToItem(FUserAudioData->IndexByAID(item->OwnerID, item->AID));
-        FVKSearchAudioListBox->ScrollToItem(FSearchAudioData->IndexByAID(item->OwnerID, item->AID));
+    // The next track after an end leaves a user who scrolled away where they are.
+    if (AudioPlayer->RequestedByUser()) {
+        if (const TVKAudioPlaylistItem *item = CurrentVKItem()) {
+            FVKUserAudioListBox->ScrollToItem(FUserAudioData->IndexByAID(item->OwnerID, item->AID));
+            FVKSearchAudioListBox->ScrollToItem(FSearchAudioData->IndexByAID(item->OwnerID, item->AID));
+        }
+        FAudioPlaylistListBox->ScrollToItem(AudioPlayer->CurrentPlaylistIndex());
     }
-    FAudioPlaylistListBox->ScrollToItem(AudioPlayer->CurrentPlaylistIndex());
     RepaintPlayingItems();
 }
 
@@ -660,10 +666,11 @@ void TMainForm::PlayerStartPlayingLocalFileEvent()
     ShowStartedTrack(true);
     // A file plays whole at once: nothing is buffering.
     StopBufferAnimations();
-    if (const TCustomPlaylistItem *item = AudioPlayer->CurrentPlaylistItem())
-        if (const auto *local = dynamic_cast<const TCustomVKAudioPlaylistItem *>(item))
+    if (AudioPlayer->RequestedByUser()) {
+        if (const auto *local = dynamic_cast<const TCustomVKAudioPlaylistItem *>(AudioPlayer->CurrentPlaylistItem()))
             FLocalAudioListBox->ScrollToItem(FLocalAudioData->FindTrackByAID(local->AID, local->OwnerID));
-    FAudioPlaylistListBox->ScrollToItem(AudioPlayer->CurrentPlaylistIndex());
+        FAudioPlaylistListBox->ScrollToItem(AudioPlayer->CurrentPlaylistIndex());
+    }
     RepaintPlayingItems();
 }
 
@@ -911,7 +918,10 @@ void TMainForm::DownloadFailedEvent(int AID, int OwnerID, const QString &Message
     QString title;
     if (const TVKAudioPlaylistItem *item = CurrentVKItem(); item && item->AID == AID && item->OwnerID == OwnerID)
         title = item->Artist + QStringLiteral(" - ") + item->Title;
-    for (TVKAudioData *list : std::initializer_list<TVKAudioData *> {FUserAudioData.get(), FSearchAudioData.get()})
+    const std::initializer_list<const TCustomVKAudioData *> lists
+        = {FUserAudioData.get(), FSearchAudioData.get(), &FMetaDataViews->ArtistData().TopTracksData().TracksData(),
+            &FMetaDataViews->AlbumData().AlbumTracksData().TracksData()};
+    for (const TCustomVKAudioData *list : lists)
         if (const int row = list->IndexByAID(OwnerID, AID); title.isEmpty() && row >= 0)
             title = list->getTrack(row)->Artist + QStringLiteral(" - ") + list->getTrack(row)->Title;
     // The message may be a key of the localization.
