@@ -364,13 +364,10 @@ TEST_F(StandinMetaDataViews, APageFailedOnTheNetworkIsVeiledAndLoadsWhenChosenAg
     EXPECT_EQ(page.TopTracksDataView()->Expander()->ErrorIndicatorHint(), QStringLiteral("Request failed"));
     // The veil lies over the page's top, the title and what goes with it,
     // and leaves the sections, which show their own marks.
-    QWidget *content = page.ContentScrollBox()->widget();
-    QWidget *veil = page.ContentCover()->Surface();
-    const QRect veiled(veil->mapTo(content, QPoint()), veil->size());
-    const QWidget *title = page.TitleLabel();
-    QWidget *section = page.TopTracksDataView()->Expander()->TitleRect();
-    EXPECT_TRUE(veiled.contains(QRect(title->mapTo(content, QPoint()), title->size())));
-    EXPECT_FALSE(veiled.intersects(QRect(section->mapTo(content, QPoint()), section->size())));
+    const auto onScreen = [](const QWidget *Control) { return QRect(Control->mapToGlobal(QPoint()), Control->size()); };
+    const QRect veiled = onScreen(page.ContentCover()->Surface());
+    EXPECT_TRUE(veiled.contains(onScreen(page.TitleLabel())));
+    EXPECT_FALSE(veiled.intersects(onScreen(page.TopTracksDataView()->Expander()->TitleRect())));
     const auto *loader
         = qobject_cast<QGraphicsOpacityEffect *>(page.ContentCover()->LoadingAnimation()->graphicsEffect());
     ASSERT_NE(loader, nullptr);
