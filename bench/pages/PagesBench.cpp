@@ -78,7 +78,7 @@ public:
                 State = tsNotFound;
                 Percent = 0;
             },
-            [](const TVKAudioPlaylistItem &) {});
+            [](const TVKAudioPlaylistItem &) {}, TAudioDataAnimations {});
         FManager->SwitchToArtistSearchTab();
         FManager->SetSearchQuery(QString());
         // The whole catalogue: an empty query is not sent, any one letter is.

@@ -42,7 +42,10 @@ public:
     // Unique for the whole run and never 0, so 0 can mean "no object".
     std::uint32_t ID() const { return FID; }
     bool IsUsed() const { return FIsUsed; }
-    bool IsAborted() const { return FIsAborted; }
+    // Also true once the object this one works for is aborted (FollowAbortOf).
+    bool IsAborted() const { return FIsAborted || (FOuter && FOuter->IsAborted()); }
+    // Run and waited for inside Outer's Execute, this object stops with it.
+    void FollowAbortOf(const TThreadedObject &Outer) { FOuter = &Outer; }
 
     void SetStartCallback(TNotifyEvent Callback) { FStartCallback = std::move(Callback); }
     void SetResultCallback(TNotifyEvent Callback) { FResultCallback = std::move(Callback); }
@@ -70,6 +73,7 @@ private:
     std::uint32_t FID;
     std::atomic<bool> FIsUsed {false};
     std::atomic<bool> FIsAborted {false};
+    const TThreadedObject *FOuter = nullptr;
     std::atomic<bool> FIsFinished {false};
     // Set for an adopted object that got no thread; the reaper runs its result step.
     std::atomic<bool> FIsWithoutThread {false};

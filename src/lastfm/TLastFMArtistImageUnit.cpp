@@ -61,6 +61,8 @@ void TLastFMArtistRandomImageGetter::Fetch()
 {
     THTTPRequestExecutor executor(
         TLastFMAPIRequestFactory::ConstructArtistGetInfoRequestDepr(LastFMAPIKey, FArtistName, 1));
+    // A getter given up (the track changed) ends its exchanges at once.
+    executor.FollowAbortOf(*this);
     executor.Start(true);
     if (executor.Result().ResultCode != hrOK) {
         FResultCode = 2;
@@ -75,6 +77,7 @@ void TLastFMArtistRandomImageGetter::Fetch()
         return;
     }
     THTTPFileDownloader downloader(parser.ImageURL());
+    downloader.FollowAbortOf(*this);
     downloader.Start(true);
     if (downloader.Result().ResultCode != fdOK) {
         FResultCode = 2;

@@ -89,7 +89,7 @@ const std::pair<const char16_t *, const char16_t *> BuiltInTexts[] = {
     {u"MMI_MusicFolder", u"Открыть папку с музыкой"},
     {u"MMI_Quit", u"Завершить %s"},
     {u"ALCI_DownloadButton_Hint", u"Скачать трек"},
-    {u"ALCI_ExploreButton_Hint_Windows", u"Показать в проводнике"},
+    {u"ALCI_ExploreButton_Hint_Windows", u"Показать в папке"},
     {u"ALCI_ExploreButton_Hint_MacOS", u"Открыть в Finder"},
     {u"ALCI_DeleteButton_Hint", u"Удалить скачанный трек"},
     {u"ALCI_AddToMyMusicButton_Hint", u"Добавить в Мои аудиозаписи"},

@@ -48,13 +48,14 @@ void TAudioPlayer::Raise(const TNotifyEvent &Event, TAudioPlayerChange Change)
 void TAudioPlayer::Play(int Index)
 {
     FFailuresInARow = 0;
-    Request(Index);
+    PlayIndex(Index, true);
 }
 
-void TAudioPlayer::Request(int Index)
+void TAudioPlayer::PlayIndex(int Index, bool ByUser)
 {
     TCustomPlaylistItem *item = FPlaylist->getItem(Index);
     FRequestedPlaylistItem = CloneOf(*item);
+    FRequestedByUser = ByUser;
     item->Play();
 }
 
@@ -180,7 +181,7 @@ void TAudioPlayer::StreamFailed()
         return;
     const int next = FPlaybackOrder->GetNextTrackIndex(index, true, false);
     if (next >= 0)
-        Request(next);
+        PlayIndex(next, false);
 }
 
 void TAudioPlayer::FreeChannel(bool Notify)
@@ -374,7 +375,7 @@ void TAudioPlayer::StreamEnded(std::uint32_t EndedChannel, std::int64_t Position
     }
     const int index = FPlaybackOrder->GetNextTrackIndex(CurrentPlaylistIndex(), true, false);
     if (index >= 0)
-        Play(index);
+        PlayIndex(index, false);
     else
         Stop();
 }

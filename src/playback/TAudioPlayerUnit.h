@@ -81,6 +81,9 @@ public:
     const TCustomPlaylistItem *CurrentPlaylistItem() const { return FCurrentPlaylistItem.get(); }
     // The item the user last asked for, until it starts or playback stops.
     const TCustomPlaylistItem *RequestedPlaylistItem() const { return FRequestedPlaylistItem.get(); }
+    // False when the track last asked for is the one that follows a track
+    // played to its end (the lists leave the user where they are then).
+    bool RequestedByUser() const { return FRequestedByUser; }
     int PlayingPosition() const { return FPlayingPosition; }
     // Seeks, in seconds; only while playing or paused.
     void SetPlayingPosition(int Value);
@@ -116,8 +119,6 @@ private:
     friend void DownloadProcCallBack(const void *Buffer, std::uint32_t Len, std::uint32_t User);
     friend void SyncEndCallBack(std::uint32_t Handle, std::uint32_t Channel, std::uint32_t Data, std::uint32_t User);
 
-    // Asks the item at Index to play, counting on from the failures before.
-    void Request(int Index);
     void StartChannel(bool Paused);
     // The current track's stream failed: says so and goes on to the next track.
     void StreamFailed();
@@ -129,6 +130,9 @@ private:
     void PollPosition();
     void StreamEnded(std::uint32_t EndedChannel, std::int64_t Position, std::int64_t Length);
     void PlayNext(bool IsNext, bool IsManual);
+    // Asks the item at Index to play, counting on from the failures before;
+    // ByUser tells a track the user chose from one that followed by itself.
+    void PlayIndex(int Index, bool ByUser);
     void CopyPlaylist(const TAudioPlaylist *Value);
     // Recomputes the download percentage; true when it changed.
     bool UpdateBufferedPercent();
@@ -148,6 +152,7 @@ private:
     std::unique_ptr<TCustomPlaylistItem> FCurrentPlaylistItem;
     std::unique_ptr<TCustomPlaylistItem> FFailedPlaylistItem;
     int FFailuresInARow = 0;
+    bool FRequestedByUser = true;
     float FVolume = 0;
     bool FMuteFlag = false;
     std::unique_ptr<TPlaybackOrder> FPlaybackOrder;

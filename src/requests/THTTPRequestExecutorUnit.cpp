@@ -23,6 +23,7 @@ void THTTPRequestExecutor::Execute()
             client.AddHeaderLine(FReferer);
         client.SetCookies(FCookies);
         client.SetMaxBodySize(THTTPClient::MaxMemoryBodySize);
+        client.IsAborted = [this] { return IsAborted(); };
         if (!FPostData.isEmpty())
             client.SetBody(EncodeURLParams(FPostData).toLatin1());
 

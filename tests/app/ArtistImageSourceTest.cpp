@@ -10,6 +10,9 @@
 
 #include <QWidget>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace {
 
 class LastFMArtistImageSourceTest : public TStyledTest
@@ -47,6 +50,51 @@ TEST_F(LastFMArtistImageSourceTest, TheArtistPictureComesFromLastFM)
 
     wrapper.SetArtist(QStringLiteral("Nobody"));
     EXPECT_TRUE(TestEnvironment::WaitFor([&] { return wrapper.IsDefaultBitmapSet(); }));
+    qputenv("MARVANE_LASTFM_URL", saved);
+}
+
+// Skipping through tracks: the look-ups of the artists passed over end at
+// once, however slow the service, and only the last one stays.
+TEST_F(LastFMArtistImageSourceTest, TheLookUpsOfEarlierArtistsEndWhenTheArtistChanges)
+{
+    TTestHTTPServer server;
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+    server.Routes().Get("/2.0/", [&server](const httplib::Request &, httplib::Response &Response) {
+        Response.set_content(R"({"artist":{"name":"A","image":[{"#text":")"
+                + server.URL(QStringLiteral("/slow.png")).toStdString() + R"(","size":"large"}]}})",
+            "application/json");
+    });
+    // The pictures come only when the test lets them.
+    server.Routes().Get("/slow.png", [&](const httplib::Request &, httplib::Response &Response) {
+        std::unique_lock guard(lock);
+        opened.wait(guard, [&] { return open; });
+        Response.set_content(TestEnvironment::PngPicture(Qt::red).toStdString(), "image/png");
+    });
+    server.Start();
+    const QByteArray saved = qgetenv("MARVANE_LASTFM_URL");
+    qputenv("MARVANE_LASTFM_URL", server.URL(QString()).toUtf8());
+    {
+        TThreadedObjectsManager threads;
+        QWidget form;
+        auto *picture = new QWidget(&form);
+        SetStyleLookup(picture, QStringLiteral("artistimagestyle"));
+        picture->resize(64, 64);
+        TLastFMArtistImageSource source;
+        TArtistImageWrapper wrapper(&form, picture, source);
+        for (int i = 0; i < 30; ++i)
+            wrapper.SetArtist(QStringLiteral("Artist %1").arg(i));
+        EXPECT_TRUE(TestEnvironment::WaitFor([&] { return threads.Count() == 1; }, std::chrono::seconds(20)))
+            << threads.Count() << " look-ups left";
+        {
+            const std::lock_guard guard(lock);
+            open = true;
+        }
+        opened.notify_all();
+        EXPECT_TRUE(TestEnvironment::WaitFor([&] { return !wrapper.IsDefaultBitmapSet(); }));
+        EXPECT_TRUE(TestEnvironment::WaitFor([&] { return threads.Count() == 0; }));
+    }
     qputenv("MARVANE_LASTFM_URL", saved);
 }
 

@@ -31,6 +31,7 @@
 #include "ui/StyleResourceUnit.h"
 #include "ui/StyledControlsUnit.h"
 #include "ui/animations/TLoadingAnimationUnit.h"
+#include "ui/animations/TVirtualAddTrackAnimationUnit.h"
 #include "ui/auth/TAuthOverlayUnit.h"
 #include "ui/auth/TAuthSignupPanelUnit.h"
 #include "ui/auth/TCaptchaManagerViewUnit.h"
@@ -329,6 +330,42 @@ TEST_F(MainFormTest, MainPlayStartsTheVisibleListWhileThePopupsPlayOnlyResumes)
     EXPECT_TRUE(WaitForState(TAudioPlayerState::psPlaying));
 }
 
+// The next track after an end leaves My Music where the user scrolled it;
+// a track the user asks for from the player's buttons is brought into view.
+TEST_F(MainFormTest, MyMusicFollowsTheTracksTheUserStartsButNotTheNextOneAfterAnEnd)
+{
+    Open();
+    const TVKUserAudioData &music = Form->UserAudioData();
+    int shortTrack = -1;
+    for (int i = 0; i + 2 < music.Count() && shortTrack < 0; ++i)
+        if (music.getTrack(i)->Duration <= 3 && music.GetPlaylistItemByTrackIndex(i + 1)
+            && music.GetPlaylistItemByTrackIndex(i + 2))
+            shortTrack = i;
+    ASSERT_GE(shortTrack, 0);
+    TVKUserAudioListBox *list = Form->VKUserAudioListBox();
+    QScrollBar *bar = list->ScrollBar();
+    const auto playing = [&](int Index) {
+        return WaitFor(
+            [&] {
+                return AudioPlayer->State() == TAudioPlayerState::psPlaying
+                    && AudioPlayer->CurrentPlaylistItem()->EqualsTo(music.GetPlaylistItemByTrackIndex(Index));
+            },
+            std::chrono::seconds(20));
+    };
+    list->PlayItem(shortTrack);
+    ASSERT_TRUE(playing(shortTrack));
+    // Away from the playing rows.
+    const int away = shortTrack < music.Count() / 2 ? bar->maximum() : 0;
+    bar->setValue(away);
+    ASSERT_EQ(Row<TVKAudioListBoxItem>(list, shortTrack + 1), nullptr);
+    ASSERT_TRUE(playing(shortTrack + 1));
+    EXPECT_EQ(bar->value(), away);
+
+    Form->PlayerControls()->NextButton()->click();
+    ASSERT_TRUE(playing(shortTrack + 2));
+    EXPECT_NE(Row<TVKAudioListBoxItem>(list, shortTrack + 2), nullptr);
+}
+
 // The window's own moves of the seek slider follow the player and never seek;
 // a drag seeks once, where it was let go.
 // The playing track's artist is a link to the artist's page; Play there plays
@@ -356,6 +393,28 @@ TEST_F(MainFormTest, ThePlayingArtistOpensItsPageWhoseTracksMainPlayPlays)
     Form->PlayerControls()->PlayPauseButton()->click();
     ASSERT_TRUE(WaitForState(TAudioPlayerState::psPlaying));
     EXPECT_TRUE(AudioPlayer->CurrentPlaylistItem()->EqualsTo(views.CurrentPagePlaylist()->getItem(0)));
+}
+
+// The artist page's tracks show the same animation as the other lists while
+// they are looked up on the site.
+TEST_F(MainFormTest, TheArtistPagesTracksAnimateWhileTheyAreLookedUp)
+{
+    Open();
+    TMetaDataViewsManager &views = *Form->MetaDataViews();
+    views.SetArtist(Form->UserAudioData().getTrack(0)->Artist);
+    const TVKCompositeAudioData &tracks = views.ArtistData().TopTracksData().TracksData();
+    bool animated = false;
+    const bool matched = WaitFor(
+        [&] {
+            for (int i = 0; i < tracks.Count(); ++i)
+                if (const auto *item = dynamic_cast<const TCompositeAudioDataItemViewData *>(tracks.getTrack(i)))
+                    animated = animated
+                        || (item->State == TCompositeAudioDataItemState::cdiSearching && item->LoadingAnimationID != 0);
+            return views.ArtistData().TopTracksData().IsMatched();
+        },
+        std::chrono::seconds(20));
+    ASSERT_TRUE(matched);
+    EXPECT_TRUE(animated);
 }
 
 TEST_F(MainFormTest, ProgramMovesOfThePositionSliderNeverSeekWhileADragSeeksOnce)
@@ -686,6 +745,29 @@ TEST_F(MainFormTest, AFailedDownloadRestoresTheButtonAndRowsAndSaysWhatFailed)
         EXPECT_TRUE(note.contains(LocalizationManager->getValue(failure.Reason))) << note.toStdString();
         EXPECT_TRUE(note.contains(failure.Detail)) << note.toStdString();
     }
+}
+
+// A download asked for on an artist's page names its track when it fails.
+TEST_F(MainFormTest, AFailedDownloadFromAnArtistsPageNamesItsTrack)
+{
+    Open();
+    // The track search holds nothing, so only the page knows the track.
+    Form->SearchAudioData().SetSearchString(QStringLiteral("nothing by this name"));
+    ASSERT_TRUE(WaitFor([&] { return Form->SearchAudioData().Count() == 0; }));
+    TMetaDataViewsManager &views = *Form->MetaDataViews();
+    views.SetArtist(Form->UserAudioData().getTrack(0)->Artist);
+    const TCustomTracksData &top = views.ArtistData().TopTracksData();
+    ASSERT_TRUE(WaitFor([&] { return top.IsMatched(); }, std::chrono::seconds(20)));
+    const TVKCompositeAudioData &tracks = top.TracksData();
+    const TVKAudioTrackViewData *found = nullptr;
+    for (int i = 0; i < tracks.Count() && !found; ++i)
+        if (const auto *track = dynamic_cast<const TVKAudioTrackViewData *>(tracks.getTrack(i));
+            track && Form->UserAudioData().IndexByAID(track->OwnerID, track->AID) < 0)
+            found = track;
+    ASSERT_NE(found, nullptr) << "a track of the page that My Music does not hold";
+    Form->LocalAudioData().OnDownloadFailed(nullptr, found->AID, found->OwnerID, QStringLiteral("Connection refused"));
+    EXPECT_TRUE(Form->Note()->Text().contains(found->Artist + QStringLiteral(" - ") + found->Title))
+        << Form->Note()->Text().toStdString();
 }
 
 // One click on a row's delete button destroys nothing: a download goes to
@@ -1362,7 +1444,9 @@ TEST_F(MainFormTest, TheSignupMarksSayTheirStatusInWordsAndRefusedFieldsWarnOnce
     EXPECT_EQ(view.PasswordFieldStatusIndicator().Status(), fsError);
     EXPECT_EQ(view.PasswordFieldStatusIndicator().Words(),
         text("EM_PasswordTooShort").replace(QStringLiteral("%d"), QStringLiteral("6")));
-    EXPECT_EQ(Panel().PasswordStatusPanel->toolTip(), view.PasswordFieldStatusIndicator().Words());
+    EXPECT_EQ(
+        Panel().PasswordStatusPanel->property(HintProperty).toString(), view.PasswordFieldStatusIndicator().Words());
+    EXPECT_TRUE(Panel().PasswordStatusPanel->toolTip().isEmpty()) << "one tooltip, the window's";
     QTest::keyClicks(Panel().SignupPasswordEdit, QStringLiteral("6"));
     EXPECT_EQ(view.PasswordFieldStatusIndicator().Status(), fsOK);
     EXPECT_EQ(view.PasswordFieldStatusIndicator().Words(), text("SPC_FieldStatusOK_Text"));
@@ -1526,6 +1610,13 @@ TEST_F(MainFormTest, TooltipsSayWhatTheControlsDoAndStayInsideTheWindow)
         EXPECT_EQ(tooltip.KeyFor(c.Control, offset), QLatin1String(c.Key)) << c.Key;
         EXPECT_EQ(offset, c.Offset) << c.Key;
     }
+    // A track being added shows its animation where the button was.
+    TVirtualShapeAnimationView adding(Form.get());
+    TVirtualAddTrackAnimation animation;
+    animation.AttachView(&adding);
+    int animationOffset = 0;
+    EXPECT_EQ(tooltip.KeyFor(&adding, animationOffset), QStringLiteral("ALCI_AddedToMyMusicButton_Hint"));
+    EXPECT_EQ(tooltip.KeyFor(row, animationOffset), QString());
     // A track of My Music plays: it is in My Music already.
     ASSERT_TRUE(PlayLongTrack());
     int offset = 0;

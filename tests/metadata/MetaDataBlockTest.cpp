@@ -77,3 +77,30 @@ TEST(MetaDataBlock, AViewThatMovesOnLeavesTheListenerOfAViewThatTookItsBlock)
     two.SetData(nullptr);
     EXPECT_FALSE(shared.OnStateChanged);
 }
+
+TEST(MetaDataBlock, AViewMovedToAnotherBlockEndsOrStartsTheLoadingItShows)
+{
+    // A pooled row moves on from a block that is loading, or to one.
+    struct TCase
+    {
+        std::uint8_t From, To;
+        const char *Calls;
+    };
+    const TCase cases[] = {
+        {mdsLoading, mdsLoaded, "FU"},
+        {mdsLoading, mdsRequestFailed, "FU"},
+        {mdsLoaded, mdsLoading, "SU"},
+        {mdsLoading, mdsLoading, "SU"},
+        {mdsLoaded, mdsCleared, ""},
+    };
+    for (const TCase &c : cases) {
+        TMetaDataBlock from, to;
+        from.SetState(c.From);
+        to.SetState(c.To);
+        TRecordingView view;
+        view.SetData(&from);
+        view.Calls.clear();
+        view.SetData(&to);
+        EXPECT_EQ(view.Calls, c.Calls) << int(c.From) << " -> " << int(c.To);
+    }
+}

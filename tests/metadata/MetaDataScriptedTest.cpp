@@ -401,3 +401,40 @@ TEST_F(ScriptedMetaData, AFailedBlockIsAskedAgainForTheSameSubjectAndALoadedOneI
         TListsEnvironment::TasksHandled();
     }
 }
+
+// The artist loads while its sections fail: choosing the same artist again
+// asks again for the sections that failed, and not for the artist.
+TEST_F(ScriptedMetaData, FailedSectionsOfALoadedArtistAreAskedAgainForTheSameArtist)
+{
+    std::atomic<bool> sectionsFail {true};
+    std::atomic<int> infoAsked {0};
+    Script([&](const std::string &Method) {
+        if (Method == "artist.getInfo") {
+            ++infoAsked;
+            return std::pair(200,
+                std::string(R"({"artist":{"name":"A","image":[],"similar":{"artist":{"name":"B","image":[]}},)"
+                            R"("bio":{"summary":"Bio"}}})"));
+        }
+        if (sectionsFail)
+            return std::pair(503, std::string("Service Unavailable"));
+        if (Method == "artist.getTopAlbums")
+            return std::pair(200,
+                std::string(
+                    R"({"topalbums":{"album":[{"name":"Red","artist":{"name":"A"},"image":[]}],"@attr":{"total":"1"}}})"));
+        return std::pair(
+            200, std::string(R"({"toptracks":{"total":"1","track":[{"name":"Song","artist":{"name":"A"}}]}})"));
+    });
+    TArtistData artist(FEnvironment.VK(), FEnvironment.LastFM());
+    artist.SetArtist(QStringLiteral("A"));
+    ASSERT_TRUE(WaitForState(artist, mdsLoaded));
+    ASSERT_TRUE(WaitForState(artist.TopAlbumsData(), mdsRequestFailed));
+    ASSERT_TRUE(WaitForState(artist.TopTracksData(), mdsRequestFailed));
+
+    sectionsFail = false;
+    artist.SetArtist(QStringLiteral("A"));
+    EXPECT_TRUE(WaitForState(artist.TopAlbumsData(), mdsLoaded));
+    EXPECT_TRUE(WaitForState(artist.TopTracksData(), mdsLoaded));
+    EXPECT_EQ(artist.State(), mdsLoaded);
+    EXPECT_EQ(infoAsked, 1);
+    TListsEnvironment::TasksHandled();
+}

@@ -12,9 +12,11 @@
 #include "localization/TQelmLocalizationUnit.h"
 #include "metadata/pages/TAlbumDataUnit.h"
 #include "metadata/pages/TArtistDataUnit.h"
+#include "metadata/pages/TCoverImageDataUnit.h"
 #include "tracks/lists/TVKAudioDataUnit.h"
 #include "ui/StyleResourceUnit.h"
 #include "ui/StyledControlsUnit.h"
+#include "ui/animations/TLoadingAnimationUnit.h"
 #include "ui/animations/TVirtualShapeAnimationUnit.h"
 #include "ui/tracklists/TVKAudioListBoxUnit.h"
 #include "ui/wrappers/TMetaDataBlockExpanderWrapperUnit.h"
@@ -26,6 +28,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QLabel>
 #include <QScrollArea>
@@ -33,6 +36,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -95,7 +99,7 @@ protected:
                 State = tsNotFound;
                 Percent = 0;
             },
-            [](const TVKAudioPlaylistItem &) {});
+            [](const TVKAudioPlaylistItem &) {}, TAudioDataAnimations {});
         return *FManager;
     }
 
@@ -246,6 +250,59 @@ TEST_F(StandinMetaDataViews, EveryMoveOfTheEventTableShowsItsPageAndTags)
     EXPECT_EQ(manager.AlbumSearchData().Query(), QStringLiteral("Огни"));
 }
 
+// A top album is its own artist's even while the page has moved on to
+// another artist whose albums have not come yet; typing in the track search
+// leaves the page on screen and asks Last.fm nothing.
+TEST_F(StandinMetaDataViews, ATopAlbumKeepsItsArtistAndTheTrackSearchLeavesThePage)
+{
+    TSeamWindow window;
+    TMetaDataViewsManager &manager = Manager(FEnvironment, window);
+    TArtistDataView &artistPage = *manager.ArtistDataView();
+    manager.SwitchToArtistSearchTab();
+    manager.SetArtist(Northern);
+    ASSERT_TRUE(WaitForState(manager.ArtistData().TopAlbumsData(), mdsLoaded));
+    ASSERT_GE(artistPage.TopAlbumsView()->Items().size(), 1u);
+    const QString album = manager.ArtistData().TopAlbumsData().getItem(0).Title;
+    manager.SetArtist(QStringLiteral("Полярная Станция"));
+    ASSERT_EQ(manager.ArtistData().TopAlbumsData().State(), mdsLoading);
+    Click(artistPage.TopAlbumsView()->Items().front()->Control());
+    EXPECT_EQ(manager.ActiveTab(), atAlbum);
+    EXPECT_EQ(manager.AlbumData().Artist(), Northern);
+    EXPECT_EQ(manager.AlbumData().Title(), album);
+    ASSERT_TRUE(WaitForState(manager.AlbumData(), mdsLoaded));
+
+    const int searches = Requests(QStringLiteral(".search"));
+    manager.SwitchToTrackSearch();
+    manager.SetSearchQuery(QStringLiteral("Огни"));
+    EXPECT_EQ(manager.ActiveTab(), atAlbum);
+    TestEnvironment::WaitFor([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(Requests(QStringLiteral(".search")), searches);
+    // Back in the artist search, the query typed meanwhile is asked.
+    manager.SwitchToArtistSearchTab();
+    EXPECT_EQ(manager.ActiveTab(), atArtistSearch);
+    EXPECT_EQ(manager.ArtistSearchData().Query(), QStringLiteral("Огни"));
+}
+
+// A track section the user closed opens again for the next artist's tracks.
+TEST_F(StandinMetaDataViews, AClosedTopTracksSectionOpensForTheNextArtist)
+{
+    TSeamWindow window;
+    TMetaDataViewsManager &manager = Manager(FEnvironment, window);
+    manager.SetArtist(Northern);
+    ASSERT_TRUE(WaitForState(manager.ArtistData().TopTracksData(), mdsLoaded));
+    TMetaDataBlockExpanderWrapper &section = *manager.ArtistDataView()->TopTracksDataView()->Expander();
+    TExpander *expander = nullptr;
+    for (QWidget *parent = section.TitleRect(); !expander && parent; parent = parent->parentWidget())
+        expander = qobject_cast<TExpander *>(parent);
+    ASSERT_NE(expander, nullptr);
+    ASSERT_TRUE(expander->IsExpanded());
+    Click(section.TitleRect());
+    ASSERT_FALSE(expander->IsExpanded());
+    manager.SetArtist(QStringLiteral("Полярная Станция"));
+    ASSERT_TRUE(WaitForState(manager.ArtistData().TopTracksData(), mdsLoaded));
+    EXPECT_TRUE(expander->IsExpanded());
+}
+
 TEST_F(StandinMetaDataViews, TheVeilsSayWhyThereIsNothingAndAFailedSearchIsSentAgain)
 {
     TSeamWindow window;
@@ -305,6 +362,16 @@ TEST_F(StandinMetaDataViews, APageFailedOnTheNetworkIsVeiledAndLoadsWhenChosenAg
     EXPECT_EQ(page.ContentCover()->ErrorText(), QStringLiteral("Request failed"));
     EXPECT_EQ(page.TopTracksDataView()->Expander()->Mode(), mdemError);
     EXPECT_EQ(page.TopTracksDataView()->Expander()->ErrorIndicatorHint(), QStringLiteral("Request failed"));
+    // The veil lies over the page's top, the title and what goes with it,
+    // and leaves the sections, which show their own marks.
+    const auto onScreen = [](const QWidget *Control) { return QRect(Control->mapToGlobal(QPoint()), Control->size()); };
+    const QRect veiled = onScreen(page.ContentCover()->Surface());
+    EXPECT_TRUE(veiled.contains(onScreen(page.TitleLabel())));
+    EXPECT_FALSE(veiled.intersects(onScreen(page.TopTracksDataView()->Expander()->TitleRect())));
+    const auto *loader
+        = qobject_cast<QGraphicsOpacityEffect *>(page.ContentCover()->LoadingAnimation()->graphicsEffect());
+    ASSERT_NE(loader, nullptr);
+    EXPECT_EQ(loader->opacity(), 0.8);
 
     // Russian: the veil and the section hints are re-read.
     LocalizationManager->SetActiveLCID(1049);
@@ -549,4 +616,87 @@ TEST_F(ScriptedMetaDataViews, ASectionShowsItsAnswerOrWhyThereIsNone)
             shown += picture->Control()->isVisibleTo(picture->Control()->parentWidget());
         EXPECT_EQ(shown, c.Shown);
     }
+}
+
+// A picture view handed from a block that loads to one that has loaded (a
+// pooled row) says no more "loading" and is not dimmed.
+TEST_F(MetaDataViews, APictureViewMovedOnFromALoadingBlockShowsTheNextAsItIs)
+{
+    QWidget window;
+    window.resize(200, 200);
+    auto *panel = new QWidget(&window);
+    panel->setGeometry(10, 10, 100, 100);
+    TCoverImageDataView view(nullptr, panel);
+    window.show();
+    TCoverImageData loading, loaded, alsoLoading;
+    loading.SetState(mdsLoaded);
+    loading.SetState(mdsLoading);
+    loaded.SetState(mdsLoaded);
+    alsoLoading.SetState(mdsLoading);
+    const auto opacity
+        = [&] { return static_cast<QGraphicsOpacityEffect *>(view.ContentImage()->graphicsEffect())->opacity(); };
+    view.SetData(&loading);
+    EXPECT_EQ(view.Text()->text(), MetaDataText("MDV_Loading_Text"));
+    EXPECT_EQ(opacity(), 0.5);
+    view.SetData(&loaded);
+    EXPECT_EQ(view.Text()->text(), QString());
+    EXPECT_EQ(opacity(), 1);
+    view.SetData(&loading);
+    view.SetData(&alsoLoading);
+    EXPECT_EQ(opacity(), 1) << "nothing of its own to dim";
+    view.SetData(nullptr);
+}
+
+// A click on a picture, as the window system delivers it, is one click, also
+// where the picture is the face of a row.
+TEST_F(MetaDataViews, OneClickOnAPictureIsOneClick)
+{
+    QWidget window;
+    window.resize(200, 200);
+    auto *panel = new QWidget(&window);
+    panel->setGeometry(10, 10, 100, 100);
+    TCoverImageDataView view(nullptr, panel);
+    int clicks = 0;
+    view.OnClick = [&](TCoverImageDataView *) { ++clicks; };
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint centre = panel->geometry().center();
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_EQ(clicks, 1);
+    // Pressed on the picture and let go beside it: no click.
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, centre, 1000);
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 150));
+    EXPECT_EQ(clicks, 1);
+}
+
+// An artist's five top albums do not fit a page at the window's smallest
+// width: the strip scrolls sideways to show the last one whole.
+TEST_F(ScriptedMetaDataViews, APictureStripWiderThanThePageScrollsSideways)
+{
+    std::string items;
+    for (int i = 0; i < 5; ++i)
+        items += std::string(i ? "," : "") + R"({"name":"Album )" + std::to_string(i)
+            + R"(","artist":{"name":"X"},"image":[]})";
+    const std::string albums = R"({"topalbums":{"album":[)" + items + R"(],"@attr":{"total":"5"}}})";
+    FAnswer = [&](const std::string &Method) {
+        return Method == "artist.getTopAlbums" ? albums : std::string(R"({"error":6,"message":"none"})");
+    };
+    // The main window's smallest client width.
+    TSeamWindow window(508, 520);
+    TMetaDataViewsManager &manager = Manager(FEnvironment, window);
+    manager.SetArtist(QStringLiteral("X"));
+    ASSERT_TRUE(WaitForState(manager.ArtistData().TopAlbumsData(), mdsLoaded));
+    const auto &pictures = manager.ArtistDataView()->TopAlbumsView()->Items();
+    ASSERT_EQ(pictures.size(), 5u);
+    QApplication::processEvents();
+    QWidget *last = pictures.back()->Control();
+    QScrollArea *strip = nullptr;
+    for (QWidget *parent = last->parentWidget(); parent && !strip; parent = parent->parentWidget())
+        strip = qobject_cast<QScrollArea *>(parent);
+    ASSERT_NE(strip, nullptr);
+    QScrollBar *sideways = strip->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0);
+    sideways->setValue(sideways->maximum());
+    const QRect place(last->mapTo(strip->viewport(), QPoint()), last->size());
+    EXPECT_TRUE(strip->viewport()->rect().contains(place)) << place.x() << " " << place.width();
 }

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -23,6 +24,14 @@ public:
         ++Paints;
         TKeyScrolledListPanel::UpdateContent();
     }
+    // Clicks and double clicks as the rows see them, in order: 'c' and 'd'.
+    static inline std::string Clicks;
+    void DoClick() override
+    {
+        Clicks += 'c';
+        TKeyScrolledListPanel::DoClick();
+    }
+    void DoDblClick() override { Clicks += 'd'; }
 };
 
 class DynamicListBoxTest : public TStyledTest
@@ -247,18 +256,34 @@ TEST_F(DynamicListBoxTest, HoverWinsOverActive)
     EXPECT_EQ(static_cast<TKeyScrolledListPanel *>(PanelOf(1))->BackgroundColor(), QColor(Qt::black));
 }
 
-TEST_F(DynamicListBoxTest, TheWheelScrollsTwentyPixelsANotch)
+// A wheel notch scrolls the system's lines of a row each; a fine wheel's
+// parts of a notch add up; a touchpad's pixels scroll as they come.
+TEST_F(DynamicListBoxTest, TheWheelScrollsByTheEventsDelta)
 {
-    Make(100, 50);
+    Make(100, 200);
+    const int lines = QApplication::wheelScrollLines();
+    QApplication::setWheelScrollLines(3);
     const QPointF at(10, 10);
-    QWheelEvent down(at, Surface->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-        Qt::NoScrollPhase, false);
-    QApplication::sendEvent(Surface, &down);
-    EXPECT_EQ(Bar->value(), 20);
-    QWheelEvent up(
-        at, Surface->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(Surface, &up);
-    EXPECT_EQ(Bar->value(), 0);
+    const auto wheel = [&](QPoint Pixels, QPoint Angle) {
+        QWheelEvent event(
+            at, Surface->mapToGlobal(at), Pixels, Angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Surface, &event);
+        EXPECT_TRUE(event.isAccepted());
+        return Bar->value();
+    };
+    EXPECT_EQ(wheel({}, {0, -120}), 3 * 32);
+    EXPECT_EQ(wheel({}, {0, 120}), 0);
+    EXPECT_EQ(wheel({}, {0, -240}), 6 * 32);
+    // Thirds of a notch: 32 px each, no pixel lost on the way.
+    wheel({}, {0, 40});
+    wheel({}, {0, 40});
+    EXPECT_EQ(wheel({}, {0, 40}), 3 * 32);
+    EXPECT_EQ(wheel({}, {0, -7}), 3 * 32 + 5);
+    EXPECT_EQ(wheel({}, {0, -7}), 3 * 32 + 11);
+    EXPECT_EQ(wheel({0, -7}, {0, -15}), 3 * 32 + 18) << "the pixels win over the angle";
+    EXPECT_EQ(wheel({0, 1000}, {}), 0);
+    EXPECT_EQ(wheel({5, 0}, {120, 0}), 0) << "sideways scrolls nothing";
+    QApplication::setWheelScrollLines(lines);
 }
 
 TEST_F(DynamicListBoxTest, AClickMakesTheRowActiveAndFocusesTheList)
@@ -268,6 +293,23 @@ TEST_F(DynamicListBoxTest, AClickMakesTheRowActiveAndFocusesTheList)
     QTest::mouseClick(PanelOf(1), Qt::LeftButton);
     EXPECT_EQ(List->ActiveItemIndex(), 1);
     EXPECT_TRUE(Surface->hasFocus());
+}
+
+// Rows that toggle playing on a click: a double click, as the window system
+// delivers it, is one click and a double click, never a second click.
+TEST_F(DynamicListBoxTest, ADoubleClickIsOneClickThenTheDoubleClick)
+{
+    Make(100, 50);
+    QApplication::setActiveWindow(&Window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+    QWindow *window = Window.windowHandle();
+    const QPoint at = PanelOf(1)->mapTo(&Window, QPoint(40, 10));
+    TCountingPanel::Clicks.clear();
+    QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(TCountingPanel::Clicks, "cd");
+    // The next click, well after, is a click again.
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at, 1000);
+    EXPECT_EQ(TCountingPanel::Clicks, "cdc");
 }
 
 } // namespace

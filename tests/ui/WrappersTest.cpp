@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -396,12 +397,14 @@ class TArtistImages : public IArtistImageSource
 {
 public:
     std::map<quint32, TResultEvent> Pending;
+    std::vector<quint32> Aborted;
     quint32 NextID = 7;
     quint32 StartArtistImageGetter(const QString &, TResultEvent OnResult) override
     {
         Pending[NextID] = std::move(OnResult);
         return NextID++;
     }
+    void AbortArtistImageGetter(quint32 GetterID) override { Aborted.push_back(GetterID); }
 };
 
 TEST_F(WrappersTest, OnlyTheLastArtistPictureIsShown)
@@ -415,6 +418,7 @@ TEST_F(WrappersTest, OnlyTheLastArtistPictureIsShown)
     wrapper.SetArtist(QStringLiteral("First"));
     wrapper.SetArtist(QStringLiteral("Second"));
     ASSERT_EQ(images.Pending.size(), 2u);
+    EXPECT_EQ(images.Aborted, std::vector<quint32> {7}) << "the first look-up is given up";
     images.Pending[8](8, true, TestEnvironment::PngPicture(Qt::red));
     images.Pending[7](7, true, TestEnvironment::PngPicture(Qt::blue));
     EXPECT_FALSE(wrapper.IsDefaultBitmapSet());

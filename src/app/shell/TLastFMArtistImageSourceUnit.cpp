@@ -1,5 +1,6 @@
 #include "app/shell/TLastFMArtistImageSourceUnit.h"
 
+#include "foundation/TThreadedObjectsManagerUnit.h"
 #include "lastfm/TLastFMArtistImageUnit.h"
 
 quint32 TLastFMArtistImageSource::StartArtistImageGetter(const QString &Artist, TResultEvent OnResult)
@@ -13,4 +14,9 @@ quint32 TLastFMArtistImageSource::StartArtistImageGetter(const QString &Artist, 
         OnResult(finished.ID(), finished.ResultCode() == 0 && image, image ? *image : QByteArray());
     });
     return id;
+}
+
+void TLastFMArtistImageSource::AbortArtistImageGetter(quint32 GetterID)
+{
+    TThreadedObjectsManager::Abort(GetterID);
 }

@@ -8,4 +8,5 @@ class TLastFMArtistImageSource : public IArtistImageSource
 {
 public:
     quint32 StartArtistImageGetter(const QString &Artist, TResultEvent OnResult) override;
+    void AbortArtistImageGetter(quint32 GetterID) override;
 };

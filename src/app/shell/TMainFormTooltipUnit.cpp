@@ -3,6 +3,7 @@
 #include "localization/TQelmLocalizationUnit.h"
 #include "ui/StyleResourceUnit.h"
 #include "ui/StyledControlsUnit.h"
+#include "ui/animations/TVirtualAddTrackAnimationUnit.h"
 #include "ui/tracklists/TLoadingIndicatorUnit.h"
 #include "ui/wrappers/TTooltipUnit.h"
 
@@ -71,6 +72,10 @@ QString TMainFormTooltip::KeyFor(const QWidget *Control, int &VerticalOffset) co
         return QStringLiteral("MF_SettingsButton_Caption");
     if (Control == s.LogoutButton)
         return QStringLiteral("MF_LogoutButton_Caption");
+    // A track being added shows its animation where the button was.
+    if (const auto *view = qobject_cast<const TVirtualShapeAnimationView *>(Control);
+        view && dynamic_cast<const TVirtualAddTrackAnimation *>(view->Animation()))
+        return QStringLiteral("ALCI_AddedToMyMusicButton_Hint");
     if (const auto *indicator = qobject_cast<const TLoadingIndicator *>(Control)) {
         VerticalOffset = LoadingIndicatorVerticalOffset;
         return indicator->Value() == 100 ? QStringLiteral("ALCI_LoadingIndicator_LoadedState_Hint") : QString();

@@ -12,6 +12,8 @@
 #include "foundation/THierarchicalSingletonUnit.h"
 #include "lastfm/TLastFMAPIRequestManagerUnit.h"
 #include "localization/TQelmLocalizationUnit.h"
+#include "metadata/pages/TAlbumDataUnit.h"
+#include "metadata/pages/TArtistDataUnit.h"
 #include "metadata/views/TMetaDataViewsManagerUnit.h"
 #include "platform/ShellUnit.h"
 #include "playback/TAudioPlayerUnit.h"
@@ -356,7 +358,7 @@ void TMainForm::InitializeListBoxes()
     FMetaDataViews = new TMetaDataViewsManager(this,
         {ui.MetaDataNavigateTagsRectangle, ui.MetaDataTabControl, ui.ArtistSearchTabItem, ui.AlbumSearchTabItem,
             ui.ArtistPageTabItem, ui.AlbumPageTabItem},
-        *FVKEmulationManager, *FLastFMRequestManager, trackState, saveTrack);
+        *FVKEmulationManager, *FLastFMRequestManager, trackState, saveTrack, FListAnimations->Seam());
 }
 
 void TMainForm::InitializeKeyboard()
@@ -456,6 +458,7 @@ void TMainForm::SearchTabControlTabButtonClick(QObject *Sender)
         button->setChecked(button == Sender);
     if (Sender == ui.SearchTrackButton) {
         ui.SearchTabControl->setCurrentWidget(ui.TrackSearchTabItem);
+        FMetaDataViews->SwitchToTrackSearch();
         return;
     }
     ui.SearchTabControl->setCurrentWidget(ui.MetaSearchTabItem);
@@ -664,11 +667,14 @@ void TMainForm::ShowStartedTrack(bool IsLocal)
 void TMainForm::PlayerConnectionStartEvent()
 {
     ShowStartedTrack(false);
-    if (const TVKAudioPlaylistItem *item = CurrentVKItem()) {
-        FVKUserAudioListBox->ScrollToItem(FUserAudioData->IndexByAID(item->OwnerID, item->AID));
-        FVKSearchAudioListBox->ScrollToItem(FSearchAudioData->IndexByAID(item->OwnerID, item->AID));
+    // The next track after an end leaves a user who scrolled away where they are.
+    if (AudioPlayer->RequestedByUser()) {
+        if (const TVKAudioPlaylistItem *item = CurrentVKItem()) {
+            FVKUserAudioListBox->ScrollToItem(FUserAudioData->IndexByAID(item->OwnerID, item->AID));
+            FVKSearchAudioListBox->ScrollToItem(FSearchAudioData->IndexByAID(item->OwnerID, item->AID));
+        }
+        FAudioPlaylistListBox->ScrollToItem(AudioPlayer->CurrentPlaylistIndex());
     }
-    FAudioPlaylistListBox->ScrollToItem(AudioPlayer->CurrentPlaylistIndex());
     RepaintPlayingItems();
 }
 
@@ -682,10 +688,11 @@ void TMainForm::PlayerStartPlayingLocalFileEvent()
     ShowStartedTrack(true);
     // A file plays whole at once: nothing is buffering.
     StopBufferAnimations();
-    if (const TCustomPlaylistItem *item = AudioPlayer->CurrentPlaylistItem())
-        if (const auto *local = dynamic_cast<const TCustomVKAudioPlaylistItem *>(item))
+    if (AudioPlayer->RequestedByUser()) {
+        if (const auto *local = dynamic_cast<const TCustomVKAudioPlaylistItem *>(AudioPlayer->CurrentPlaylistItem()))
             FLocalAudioListBox->ScrollToItem(FLocalAudioData->FindTrackByAID(local->AID, local->OwnerID));
-    FAudioPlaylistListBox->ScrollToItem(AudioPlayer->CurrentPlaylistIndex());
+        FAudioPlaylistListBox->ScrollToItem(AudioPlayer->CurrentPlaylistIndex());
+    }
     RepaintPlayingItems();
 }
 
@@ -961,7 +968,10 @@ void TMainForm::DownloadFailedEvent(int AID, int OwnerID, const TDownloadFailure
     QString title;
     if (const TVKAudioPlaylistItem *item = CurrentVKItem(); item && item->AID == AID && item->OwnerID == OwnerID)
         title = item->Artist + QStringLiteral(" - ") + item->Title;
-    for (TVKAudioData *list : std::initializer_list<TVKAudioData *> {FUserAudioData.get(), FSearchAudioData.get()})
+    const std::initializer_list<const TCustomVKAudioData *> lists
+        = {FUserAudioData.get(), FSearchAudioData.get(), &FMetaDataViews->ArtistData().TopTracksData().TracksData(),
+            &FMetaDataViews->AlbumData().AlbumTracksData().TracksData()};
+    for (const TCustomVKAudioData *list : lists)
         if (const int row = list->IndexByAID(OwnerID, AID); title.isEmpty() && row >= 0)
             title = list->getTrack(row)->Artist + QStringLiteral(" - ") + list->getTrack(row)->Title;
     FNote->ShowNote(Text(QStringLiteral("MF_DownloadFailed_Note")).replace(QStringLiteral("%s"), title) + u' '

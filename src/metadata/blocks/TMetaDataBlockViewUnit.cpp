@@ -10,19 +10,33 @@ TMetaDataBlockView::~TMetaDataBlockView()
 
 void TMetaDataBlockView::SetData(TMetaDataBlock *AData)
 {
+    const bool wasLoading = FData && FData->State() == mdsLoading;
     if (FData)
         FData->StopListening(this);
     FData = AData;
-    if (FData)
-        FData->Listen(this, [this](TObject *Sender) { DataStateChanged(Sender); });
+    if (!FData)
+        return;
+    FData->Listen(this, [this](TObject *Sender) { DataStateChanged(Sender); });
+    // A pooled view moves between blocks: the loading it showed of the
+    // last one ends, or the new one's starts, as a change of state would.
+    if (wasLoading || FData->State() == mdsLoading)
+        ShowState();
 }
 
 void TMetaDataBlockView::DataStateChanged(TObject *Sender)
 {
     (void)Sender;
+    if (FData->State() == mdsLoading || FData->PreviousState() == mdsLoading)
+        ShowState();
+    else
+        UpdateView();
+}
+
+void TMetaDataBlockView::ShowState()
+{
     if (FData->State() == mdsLoading)
         LoadingStarted();
-    else if (FData->PreviousState() == mdsLoading)
+    else
         LoadingFinished();
     UpdateView();
 }

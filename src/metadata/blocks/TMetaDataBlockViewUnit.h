@@ -6,7 +6,8 @@ class TMetaDataBlock;
 
 // Shows one block and redraws on each of its state changes: entering
 // mdsLoading calls LoadingStarted, leaving it LoadingFinished, and UpdateView
-// follows either way. The view detaches when it goes; a block that goes first
+// follows either way; moving to another block does the same when either
+// block is loading. The view detaches when it goes; a block that goes first
 // must be detached before (SetData(nullptr)).
 class TMetaDataBlockView : public TObject
 {
@@ -28,6 +29,8 @@ protected:
 
 private:
     void DataStateChanged(TObject *Sender);
+    // LoadingStarted or LoadingFinished as the block's state says, then UpdateView.
+    void ShowState();
 
     TMetaDataBlock *FData = nullptr;
 };

@@ -20,6 +20,9 @@ void TAlbumData::SetAlbum(const QString &Artist, const QString &Title)
         FRequests.Send<TLastFMAlbumGetInfoRequestInvoker>(
             TLastFMAPIRequestFactory::ConstructAlbumGetInfoRequest(LastFMAPIKey, FArtist, FTitle, false),
             [this](const TLastFMAlbumGetInfoRequestInvoker &Invoker) { AlbumInfoReceived(Invoker); });
+    } else if (State() == mdsLoaded) {
+        // The same album again: the other albums are asked again if they failed.
+        FRelatedAlbumsData.SetAlbum(FArtist, FTitle);
     }
     DoDataParamsChanged();
 }

@@ -28,9 +28,11 @@ void TArtistData::SetArtist(const QString &Value)
         FRequests.Send<TLastFMArtistGetInfoRequestInvoker>(
             TLastFMAPIRequestFactory::ConstructArtistGetInfoRequest(LastFMAPIKey, FArtist, false, BioLanguage()),
             [this](const TLastFMArtistGetInfoRequestInvoker &Invoker) { ArtistInfoReceived(Invoker); });
-        FTopAlbumsData.SetArtist(Value);
-        FTopTracksData.SetArtist(Value);
     }
+    // Each section asks on its own: the same artist again asks again only a
+    // section that failed.
+    FTopAlbumsData.SetArtist(Value);
+    FTopTracksData.SetArtist(Value);
     DoDataParamsChanged();
 }
 

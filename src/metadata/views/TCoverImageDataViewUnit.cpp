@@ -74,9 +74,18 @@ bool TCoverImageDataView::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Event->type() == QEvent::Resize && FContentImage && Watched == FContentImage->parentWidget())
         PlaceParts();
-    else if (Event->type() == QEvent::MouseButtonRelease && OnClick
-        && static_cast<QMouseEvent *>(Event)->button() == Qt::LeftButton)
-        OnClick(this);
+    else if (Event->type() == QEvent::MouseButtonRelease && OnClick && Watched == FControl) {
+        // The release climbs from the part under the pointer to the panel:
+        // the panel answers it once, and it goes no further (a row around
+        // the picture would take it for a click of its own).
+        const auto *mouse = static_cast<QMouseEvent *>(Event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        if (FControl->rect().contains(mouse->position().toPoint()))
+            OnClick(this);
+        Event->accept();
+        return true;
+    }
     return TMetaDataView::eventFilter(Watched, Event);
 }
 
@@ -98,7 +107,9 @@ void TCoverImageDataView::UpdateView()
     if (failed)
         FErrorIndicator->setProperty(
             HintProperty, MetaDataText(state == mdsRequestFailed ? "EM_ImageLoadingFailed" : "EM_ImageNotFound"));
-    if (failed || state == mdsCleared)
+    // A block that had no picture before its load shows none while it loads,
+    // whatever a pooled row showed of another block.
+    if (failed || state == mdsCleared || (state == mdsLoading && image.PreviousState() != mdsLoaded))
         FContentImage->setPixmap(GetInstance<TCoverImageDefaultBitmapData>()->FDefaultBitmap);
     else if (state == mdsLoaded) {
         QPixmap picture;
@@ -113,8 +124,8 @@ void TCoverImageDataView::LoadingStarted()
 {
     if (!FContentImage)
         return;
-    if (Data()->PreviousState() == mdsLoaded)
-        FImageOpacity->setOpacity(0.5);
+    // Only the block's own earlier picture is dimmed.
+    FImageOpacity->setOpacity(Data()->PreviousState() == mdsLoaded ? 0.5 : 1);
     FText->setText(MetaDataText("MDV_Loading_Text"));
 }
 

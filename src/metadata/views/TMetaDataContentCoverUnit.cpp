@@ -5,6 +5,7 @@
 #include "ui/animations/TLoadingAnimationUnit.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 
 namespace {
@@ -13,6 +14,7 @@ constexpr int AnimationHeight = 13;
 constexpr int ErrorStripHeight = 14;
 constexpr int IndicatorWidth = 16;
 constexpr int TextLeftPadding = 5;
+constexpr qreal LoaderOpacity = 0.8;
 } // namespace
 
 TMetaDataContentCover::TMetaDataContentCover(QObject *AOwner, QWidget *AControl) :
@@ -24,7 +26,9 @@ TMetaDataContentCover::TMetaDataContentCover(QObject *AOwner, QWidget *AControl)
     FSurface->setAttribute(Qt::WA_StyledBackground);
     FSurface->setProperty(StyleLookupProperty, QStringLiteral("contentcoverstyle"));
     FLoadingAnimation->resize(AnimationWidth, AnimationHeight);
-    FLoadingAnimation->setWindowOpacity(0.8);
+    auto *opacity = new QGraphicsOpacityEffect(FLoadingAnimation);
+    opacity->setOpacity(LoaderOpacity);
+    FLoadingAnimation->setGraphicsEffect(opacity);
     FErrorIndicator->setAttribute(Qt::WA_StyledBackground);
     SetStyleLookup(FErrorIndicator, QStringLiteral("notfoundtrackPanelstyle"));
     FErrorIndicator->setGeometry(0, 0, IndicatorWidth, ErrorStripHeight);

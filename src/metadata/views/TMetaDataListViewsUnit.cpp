@@ -78,6 +78,9 @@ void TImageMetaDataBlockListView::UpdateView()
             AddItem();
     for (int i = std::max(list.ActiveItemsCount(), 0); i < list.Count(); ++i)
         list.getItem(i).ImageData.Hide();
+    // As wide as the pictures shown: a strip wider than its place scrolls sideways.
+    const int shown = std::clamp(list.ActiveItemsCount(), 0, static_cast<int>(FItems.size()));
+    FSurface->setMinimumWidth(std::max(0, shown * (FSurface->height() + StripSpacing) - StripSpacing));
     if (list.State() == mdsLoaded)
         for (int i = 0; i < std::min(list.ActiveItemsCount(), static_cast<int>(FItems.size())); ++i)
             FItems[static_cast<std::size_t>(i)]->Control()->setProperty(HintProperty, ItemHint(i));
@@ -190,6 +193,9 @@ void TTrackDataView::LoadingStarted()
 void TTrackDataView::LoadingFinished()
 {
     FExpander->StopLoadingAnimation();
+    // New tracks show, also where the user closed the section on the subject before.
+    if (TracksData()->State() == mdsLoaded && FTracksListBox->ItemsCount() > 0)
+        FExpander->Expand();
 }
 
 bool TTrackDataView::eventFilter(QObject *Watched, QEvent *Event)

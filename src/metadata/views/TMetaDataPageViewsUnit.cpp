@@ -14,6 +14,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cstdlib>
 
 namespace {
 
@@ -34,14 +37,48 @@ QLabel *NewText(QWidget *Parent, const char *Name, const char *Lookup)
     return label;
 }
 
+// A picture strip wider than the page scrolls sideways; an upright turn of
+// the wheel goes on to the page.
+class TStripScrollArea : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    void wheelEvent(QWheelEvent *Event) override
+    {
+        const QPoint pixels = Event->pixelDelta();
+        const QPoint delta = pixels.isNull() ? Event->angleDelta() : pixels;
+        if (std::abs(delta.x()) > std::abs(delta.y()))
+            QScrollArea::wheelEvent(Event);
+        else
+            Event->ignore();
+    }
+};
+
+// The surface a picture strip lays its pictures on, in a strip of Layout.
+QWidget *NewStripSurface(QWidget *Parent, QBoxLayout *Layout)
+{
+    auto *strip = new TStripScrollArea(Parent);
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setWidgetResizable(true);
+    auto *surface = new QWidget;
+    surface->setFixedHeight(StripHeight);
+    strip->setWidget(surface);
+    // The section's own background shows through.
+    surface->setAutoFillBackground(false);
+    strip->viewport()->setAutoFillBackground(false);
+    strip->setFixedHeight(StripHeight + strip->horizontalScrollBar()->sizeHint().height());
+    Layout->addWidget(strip);
+    return surface;
+}
+
 QWidget *NewStripSurface(TExpander *Section)
 {
     auto *layout = new QVBoxLayout(Section->Content());
     layout->setContentsMargins(PageMargin, PageMargin, PageMargin, PageMargin);
-    auto *surface = new QWidget(Section->Content());
-    surface->setFixedHeight(StripHeight);
-    layout->addWidget(surface);
-    return surface;
+    return NewStripSurface(Section->Content(), layout);
 }
 
 } // namespace
@@ -64,7 +101,12 @@ TMetaDataPageView::TMetaDataPageView(QObject *AOwner, QWidget *APage) :
     FColumn->setSpacing(PageMargin);
     FContentScrollBox->setWidget(content);
 
-    auto *top = new QHBoxLayout;
+    // The page's top: the cover, the title and what goes beside them; the
+    // veil covers it alone, the sections below show their own states.
+    auto *topPanel = new QWidget(content);
+    topPanel->setObjectName(QStringLiteral("TopPanel"));
+    auto *top = new QHBoxLayout(topPanel);
+    top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(PageMargin * 2);
     auto *cover = new QWidget(content);
     cover->setObjectName(QStringLiteral("CoverImagePanel"));
@@ -74,11 +116,11 @@ TMetaDataPageView::TMetaDataPageView(QObject *AOwner, QWidget *APage) :
     FTitleLabel = NewText(content, "TitleLabel", "metadatatitlestyle");
     FTextColumn->addWidget(FTitleLabel);
     top->addLayout(FTextColumn, 1);
-    FColumn->addLayout(top);
+    FColumn->addWidget(topPanel);
     AddDimmed(FTitleLabel);
 
     FCoverView = new TCoverImageDataView(this, cover);
-    FContentCover = new TMetaDataContentCover(this, FContentScrollBox);
+    FContentCover = new TMetaDataContentCover(this, topPanel);
 }
 
 void TMetaDataPageView::AddDimmed(QWidget *Control)
@@ -192,10 +234,8 @@ TAlbumDataView::TAlbumDataView(QObject *AOwner, QWidget *APage) : TMetaDataPageV
 {
     TextColumn()->addStretch(1);
     FTracksExpander = AddSection();
-    auto *related = new QWidget(ContentScrollBox()->widget());
+    QWidget *related = NewStripSurface(ContentScrollBox()->widget(), Column());
     related->setObjectName(QStringLiteral("RelatedAlbumsSurface"));
-    related->setFixedHeight(StripHeight);
-    Column()->addWidget(related);
     Column()->addStretch(1);
     FTracksView = new TTrackDataView(this, ContentScrollBox(), FTracksExpander);
     FRelatedAlbumsView = new TRelatedAlbumsDataView(this, related);

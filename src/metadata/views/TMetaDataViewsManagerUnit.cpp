@@ -42,7 +42,8 @@ std::pair<QWidget *, QScrollBar *> NewListPlace(QWidget *Page)
 
 TMetaDataViewsManager::TMetaDataViewsManager(QObject *AOwner, const TMetaDataViewsSeam &ASeam,
     TVKEmulationManager &AVKEmulationManager, TLastFMAPIRequestManager &ALastFMRequestManager,
-    TGetTrackStateRequestProc AGetTrackStateRequestProc, TSaveTrackRequestProc ASaveTrackRequestProc) :
+    TGetTrackStateRequestProc AGetTrackStateRequestProc, TSaveTrackRequestProc ASaveTrackRequestProc,
+    const TAudioDataAnimations &AAnimations) :
       QObject(AOwner),
       FSeam(ASeam), FArtistSearchData(std::make_unique<TSearchArtistsData>(SearchPageSize, ALastFMRequestManager)),
       FAlbumSearchData(std::make_unique<TSearchAlbumsData>(SearchPageSize, ALastFMRequestManager)),
@@ -65,11 +66,15 @@ TMetaDataViewsManager::TMetaDataViewsManager(QObject *AOwner, const TMetaDataVie
 
     FArtistDataView = new TArtistDataView(this, ASeam.ArtistPage);
     FArtistDataView->SetData(FArtistData.get());
+    // The album's own artist: the strip may still show an earlier artist's albums.
     FArtistDataView->TopAlbumsView()->OnItemClick = [this](int Index) {
-        FAlbumData->SetAlbum(FArtistData->Artist(), FArtistData->TopAlbumsData().getItem(Index).Title);
+        const TAlbumsDataItem &album = FArtistData->TopAlbumsData().getItem(Index);
+        FAlbumData->SetAlbum(album.Artist, album.Title);
     };
     FAlbumDataView = new TAlbumDataView(this, ASeam.AlbumPage);
     FAlbumDataView->SetData(FAlbumData.get());
+    FArtistData->TopTracksData().TracksData().Animations = AAnimations;
+    FAlbumData->AlbumTracksData().TracksData().Animations = AAnimations;
     for (TTrackDataView *tracks : {FArtistDataView->TopTracksDataView(), FAlbumDataView->TracksDataView()}) {
         tracks->TracksListBox()->SetGetTrackStateRequestProc(AGetTrackStateRequestProc);
         tracks->TracksListBox()->SetSaveTrackRequestProc(ASaveTrackRequestProc);
@@ -115,6 +120,11 @@ void TMetaDataViewsManager::SwitchToAlbumSearchTab()
 {
     FMode = mmAlbumSearch;
     FAlbumSearchData->SetQuery(FSearchQuery);
+}
+
+void TMetaDataViewsManager::SwitchToTrackSearch()
+{
+    FMode = mmInactive;
 }
 
 void TMetaDataViewsManager::SetArtist(const QString &Value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/BaseTypesUnit.h"
+#include "tracks/lists/TVKAudioDataUnit.h"
 #include "ui/tracklists/TQelmListBoxItemUnit.h"
 
 #include <QObject>
@@ -41,7 +42,8 @@ struct TMetaDataViewsSeam
 // The artist and album searches, the artist and album pages, and the moves
 // between them: every time a block is given a subject (a new one or the
 // same), the page that shows it comes up and the tag strip follows.
-// The clients must outlive it.
+// The clients must outlive it; the pages' track lists run their animations
+// (a track being looked up, added to My Music) through AAnimations.
 class TMetaDataViewsManager : public QObject
 {
     Q_OBJECT
@@ -51,16 +53,19 @@ public:
 
     TMetaDataViewsManager(QObject *AOwner, const TMetaDataViewsSeam &ASeam, TVKEmulationManager &AVKEmulationManager,
         TLastFMAPIRequestManager &ALastFMRequestManager, TGetTrackStateRequestProc AGetTrackStateRequestProc,
-        TSaveTrackRequestProc ASaveTrackRequestProc);
+        TSaveTrackRequestProc ASaveTrackRequestProc, const TAudioDataAnimations &AAnimations);
     ~TMetaDataViewsManager() override;
 
     TMetaDataTabControlActiveTab ActiveTab() const { return FActiveTab; }
     TMetaDataViewsManagerMode Mode() const { return FMode; }
     const QString &SearchQuery() const { return FSearchQuery; }
-    // In a search mode, runs that search and shows it.
+    // In a search mode, runs that search and shows it; else only keeps the
+    // query for the search chosen next.
     void SetSearchQuery(const QString &Value);
     void SwitchToArtistSearchTab();
     void SwitchToAlbumSearchTab();
+    // The track search is on: the pages stay as they are and Last.fm is not asked.
+    void SwitchToTrackSearch();
     void SetArtist(const QString &Value);
 
     void RepaintCurrentPageTrackItemByID(int AID);

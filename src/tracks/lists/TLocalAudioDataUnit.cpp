@@ -134,8 +134,10 @@ void TLocalAudioData::DoDownloadTrack(const TVKAudioPlaylistItem &Track)
         Track.AlbumID, downloader->FilePath(), downloader->ID(), 0});
     FItems.insert(FItems.begin(), {adsLoading, downloader->ID()});
     WriteDownloadsInProgress();
+    if (OnItemInserted)
+        OnItemInserted(this, 0);
     if (OnChanged)
-        OnChanged(this, false);
+        OnChanged(this, true);
 
     const std::weak_ptr<TLocalAudioData *> self = FSelf;
     downloader->SetOnDownloadProgress([self](TObject *Sender, std::uint8_t Percent) {

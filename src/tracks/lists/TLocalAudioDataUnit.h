@@ -117,6 +117,9 @@ public:
 
     TAudioDataChangedEvent OnChanged;
     TDataItemChangedEvent OnItemChanged;
+    // A row came in at that index (a download starts on top); OnChanged
+    // follows as for the same data changed in place.
+    TDataItemChangedEvent OnItemInserted;
     TLocalTrackEvent OnItemDownloadPercentChangedEvent;
     TLocalTrackEvent OnDownloadStart;
     // The music folder's drive (Shell::PathDrive) is not there.

@@ -176,7 +176,7 @@ int TVKAudioData::FindTrackByURL(const QString &AURL) const
     return IndexOfVKTrack([&AURL](const TVKAudioTrackViewData &Track) { return Track.URL == AURL; });
 }
 
-int TVKAudioData::IndexByAID(int OwnerID, int AID) const
+int TCustomVKAudioData::IndexByAID(int OwnerID, int AID) const
 {
     return IndexOfVKTrack(
         [OwnerID, AID](const TVKAudioTrackViewData &Track) { return Track.OwnerID == OwnerID && Track.AID == AID; });

@@ -34,6 +34,8 @@ public:
     // Nothing for a row that is not played.
     void AddToMyMusic(int Index);
     bool IsTrackAddedToMyMusic(int Index) const;
+    // The first played row of that track, or -1.
+    int IndexByAID(int OwnerID, int AID) const;
 
     TAudioDataAnimations Animations;
 
@@ -78,7 +80,6 @@ public:
     TNotifyEvent OnLoadFailed;
     // -1 when no row has that URL (an empty URL matches none).
     int FindTrackByURL(const QString &AURL) const;
-    int IndexByAID(int OwnerID, int AID) const;
 
 protected:
     virtual std::unique_ptr<TVKEmulationRequest> CreateRequest() = 0;

@@ -41,8 +41,8 @@ void TFieldStatusIndicatorWrapper::Show()
     if (shown)
         SetStyleLookup(FControl,
             FStatus == fsOK ? QStringLiteral("FieldStatusOKPanelstyle") : QStringLiteral("FieldStatusErrorPanelstyle"));
+    // The window's own tooltip shows the hint: no second one of the system's.
     FControl->setProperty(HintProperty, FHint);
-    FControl->setToolTip(FHint);
     FControl->setAccessibleName(FHint);
     FWords->setText(shown ? FHint : QString());
     FWords->setVisible(shown && !FHint.isEmpty());

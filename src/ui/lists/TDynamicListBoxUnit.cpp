@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 #include <cmath>
+#include <utility>
 
 TDynamicListPanel::TDynamicListPanel(TDynamicListBox *AListBox) : QWidget(AListBox->ScrollBox()), FListBox(AListBox)
 {
@@ -33,19 +34,24 @@ void TDynamicListPanel::SetIndex(int Value)
 
 void TDynamicListPanel::mousePressEvent(QMouseEvent *Event)
 {
+    FInDoubleClick = false;
     Event->accept();
 }
 
 void TDynamicListPanel::mouseReleaseEvent(QMouseEvent *Event)
 {
-    if (Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint()))
+    const bool second = std::exchange(FInDoubleClick, false);
+    if (Event->button() == Qt::LeftButton && !second && rect().contains(Event->position().toPoint()))
         DoClick();
 }
 
 void TDynamicListPanel::mouseDoubleClickEvent(QMouseEvent *Event)
 {
-    if (Event->button() == Qt::LeftButton)
-        DoDblClick();
+    if (Event->button() != Qt::LeftButton)
+        return;
+    // A row that toggles on a click would be undone by the double click's second half.
+    FInDoubleClick = true;
+    DoDblClick();
 }
 
 void TDynamicListPanel::enterEvent(QEnterEvent *)

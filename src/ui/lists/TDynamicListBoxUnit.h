@@ -48,6 +48,8 @@ protected:
 private:
     TDynamicListBox *FListBox;
     int FIndex = -1;
+    // The second press of a double click: its release is no second click.
+    bool FInDoubleClick = false;
 };
 
 // The panel class a list box makes its rows from.

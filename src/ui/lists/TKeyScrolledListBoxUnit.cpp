@@ -3,6 +3,7 @@
 #include "ui/StyleResourceUnit.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QPainter>
@@ -104,9 +105,8 @@ bool TKeyScrolledListBox::eventFilter(QObject *Watched, QEvent *Event)
             if (key->modifiers() == Qt::NoModifier && ScrollBoxKeyDown(key->key()))
                 return true;
         } else if (Event->type() == QEvent::Wheel) {
-            const int delta = static_cast<QWheelEvent *>(Event)->angleDelta().y();
-            if (delta != 0) {
-                const int step = delta < 0 ? WheelStep : -WheelStep;
+            const int step = WheelPixels(*static_cast<QWheelEvent *>(Event));
+            if (step != 0) {
                 if (FScrollControl)
                     FScrollControl->verticalScrollBar()->setValue(FScrollControl->verticalScrollBar()->value() + step);
                 else if (ScrollBar())
@@ -118,6 +118,19 @@ bool TKeyScrolledListBox::eventFilter(QObject *Watched, QEvent *Event)
         }
     }
     return TDynamicListBox::eventFilter(Watched, Event);
+}
+
+int TKeyScrolledListBox::WheelPixels(const QWheelEvent &Event)
+{
+    if (const int pixels = Event.pixelDelta().y(); pixels != 0) {
+        FWheelRemainder = 0;
+        return -pixels;
+    }
+    const double exact
+        = -Event.angleDelta().y() / 120.0 * QApplication::wheelScrollLines() * ItemHeight() + FWheelRemainder;
+    const int whole = int(std::trunc(exact));
+    FWheelRemainder = exact - whole;
+    return whole;
 }
 
 void TKeyScrolledListBox::ScrollToItem(int Index)

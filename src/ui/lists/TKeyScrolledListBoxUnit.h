@@ -5,6 +5,7 @@
 #include <QColor>
 
 class QAbstractScrollArea;
+class QWheelEvent;
 
 // A pooled list with an active row moved by the keyboard, a hovered row,
 // row colours and wheel scrolling.
@@ -27,8 +28,10 @@ public:
 
     // Scrolls the least distance that shows row Index whole; -1 is ignored.
     void ScrollToItem(int Index);
-    // The step of one wheel notch, in pixels.
-    static constexpr int WheelStep = 20;
+    // Pixels a wheel event scrolls down by (negative: up): a touchpad's
+    // pixels as they come, a wheel's angle as lines of one row each
+    // (120 units a notch of QApplication::wheelScrollLines() lines).
+    int WheelPixels(const QWheelEvent &Event);
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -43,6 +46,8 @@ private:
     QPointer<QAbstractScrollArea> FScrollControl;
     int FActiveItemIndex = -1;
     int FMouseInItemIndex = -1;
+    // What fine wheel steps left short of a whole pixel.
+    double FWheelRemainder = 0;
 };
 
 class TKeyScrolledListPanel : public TDynamicListPanel

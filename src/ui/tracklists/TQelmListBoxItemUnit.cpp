@@ -115,6 +115,15 @@ void TQelmListBox::DataChanged(bool IsCurrentDataUpdated)
     RepaintActualItems();
 }
 
+void TQelmListBox::ItemInserted(int Index)
+{
+    if (!ScrollBar() || ScrollBar()->value() == 0 || Index > ScrollBar()->value() / ItemHeight())
+        return;
+    const int value = ScrollBar()->value();
+    ConfigureScrollBar();
+    ScrollBar()->setValue(value + ItemHeight());
+}
+
 // TQelmListBoxItem
 
 TQelmListBoxItem::TQelmListBoxItem(TDynamicListBox *AListBox) : TKeyScrolledListPanel(AListBox)

@@ -37,6 +37,8 @@ protected:
     // New data goes back to the top; the same data changed in place keeps
     // the scroll position.
     virtual void DataChanged(bool IsCurrentDataUpdated);
+    // A row came in at Index: a list scrolled below it keeps the same rows in view.
+    void ItemInserted(int Index);
 
     // The list follows Data's changes (and its rows' changes, where it
     // announces them) until unhooked; a list unhooks before it goes.
@@ -47,6 +49,8 @@ protected:
         Data->OnChanged = [this](TObject *, bool IsCurrentDataUpdated) { DataChanged(IsCurrentDataUpdated); };
         if constexpr (requires { Data->OnItemChanged; })
             Data->OnItemChanged = [this](TObject *, int Index) { RepaintItemByIndex(Index); };
+        if constexpr (requires { Data->OnItemInserted; })
+            Data->OnItemInserted = [this](TObject *, int Index) { ItemInserted(Index); };
     }
     template<class TData> static void UnhookData(TData *Data)
     {
@@ -55,6 +59,8 @@ protected:
         Data->OnChanged = nullptr;
         if constexpr (requires { Data->OnItemChanged; })
             Data->OnItemChanged = nullptr;
+        if constexpr (requires { Data->OnItemInserted; })
+            Data->OnItemInserted = nullptr;
     }
 };
 

@@ -29,6 +29,9 @@ void TArtistImageWrapper::SetArtist(const QString &Value)
     if (Value == FArtist)
         return;
     FArtist = Value;
+    // The picture of an artist no longer playing is not waited for.
+    if (FHasGetter)
+        FSource.AbortArtistImageGetter(FLastImageGetterID);
     QPointer<TArtistImageWrapper> self(this);
     FLastImageGetterID
         = FSource.StartArtistImageGetter(Value, [self](quint32 GetterID, bool Succeeded, const QByteArray &Image) {

@@ -23,6 +23,8 @@ public:
     using TResultEvent = std::function<void(quint32 GetterID, bool Succeeded, const QByteArray &Image)>;
     // Starts a getter for Artist; returns its identifier.
     virtual quint32 StartArtistImageGetter(const QString &Artist, TResultEvent OnResult) = 0;
+    // Gives up a getter still running; its answer, if any, is a failure.
+    virtual void AbortArtistImageGetter(quint32 GetterID) = 0;
 };
 
 // The artist picture of the playing track, cross-faded on every change, the

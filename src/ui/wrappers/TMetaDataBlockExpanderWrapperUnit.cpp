@@ -82,6 +82,11 @@ void TMetaDataBlockExpanderWrapper::ApplyMode()
     }
 }
 
+void TMetaDataBlockExpanderWrapper::Expand()
+{
+    FControl->SetIsExpanded(true);
+}
+
 void TMetaDataBlockExpanderWrapper::SetMode(TMetaDataBlockExpanderMode Value)
 {
     if (Value == FMode)

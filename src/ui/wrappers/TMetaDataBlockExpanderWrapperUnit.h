@@ -30,6 +30,8 @@ public:
     void SetErrorIndicatorHint(const QString &Value);
     void StartLoadingAnimation();
     void StopLoadingAnimation();
+    // Opens the section however the user left it (a track list that loaded anew).
+    void Expand();
 
     TVirtualHorizontalLoadingAnimation *LoadingAnimation() const { return FLoadingAnimation.get(); }
     TVirtualShapeAnimationView *AnimationView() const { return FAnimationView; }

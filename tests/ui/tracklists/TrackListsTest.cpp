@@ -591,6 +591,7 @@ TEST_F(DownloadsList, HoverDeleteAndExploreFollowTheRow)
     EXPECT_EQ(GetStyleLookup(playingRow->PlayButton), u"pausetrackButtonstyle");
     EXPECT_EQ(playingRow->accessibleName(), u"Tone - Rock & Roll, playing, downloaded");
     EXPECT_EQ(otherRow->accessibleName(), u"Tone - Second, downloaded");
+    EXPECT_EQ(otherRow->ExploreButton->accessibleName(), u"Show in folder");
 
     struct TCase
     {
@@ -629,6 +630,34 @@ TEST_F(DownloadsList, HoverDeleteAndExploreFollowTheRow)
     QTest::mouseClick(playingRow->DeleteButton, Qt::LeftButton);
     EXPECT_EQ(asked, std::vector<int> {other});
     EXPECT_EQ(FData->Count(), 2);
+}
+
+// A download that starts goes on top; a user scrolled down keeps the rows
+// they look at, a user at the top sees it come in.
+TEST_F(DownloadsList, AStartedDownloadLeavesTheRowsInViewWhereTheyAre)
+{
+    TView view(700, 2 * RowHeight);
+    auto *list = view.List<TLocalAudioListBox, TLocalAudioListBoxItem>();
+    list->SetData(FData.get());
+    for (int aid = 1; aid <= 4; ++aid)
+        ASSERT_TRUE(Download(aid, QStringLiteral("Tone %1").arg(aid)));
+    const auto topRow = [&] {
+        for (auto *panel : list->ActualItems())
+            if (!panel->isHidden() && panel->y() <= 0 && panel->y() + RowHeight > 0)
+                return FData->getSavedTrack(panel->Index()).Title;
+        return QString();
+    };
+    view.Bar->setValue(RowHeight + 10);
+    const QString shown = topRow();
+    ASSERT_EQ(shown, u"Tone 3");
+    ASSERT_TRUE(Download(5, QStringLiteral("Tone 5")));
+    EXPECT_EQ(view.Bar->value(), 2 * RowHeight + 10);
+    EXPECT_EQ(topRow(), shown);
+
+    view.Bar->setValue(0);
+    ASSERT_TRUE(Download(6, QStringLiteral("Tone 6")));
+    EXPECT_EQ(view.Bar->value(), 0);
+    EXPECT_EQ(topRow(), u"Tone 6");
 }
 
 // Centring the playing row of the playlist pop-up: only when the rows are
