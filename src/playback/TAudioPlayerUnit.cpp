@@ -373,6 +373,8 @@ void TAudioPlayer::StreamEnded(std::uint32_t EndedChannel, std::int64_t Position
             FreeChannel(true);
         return;
     }
+    // A whole track ends any run of failures.
+    FFailuresInARow = 0;
     const int index = FPlaybackOrder->GetNextTrackIndex(CurrentPlaylistIndex(), true, false);
     if (index >= 0)
         PlayIndex(index, false);

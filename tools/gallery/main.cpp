@@ -195,7 +195,7 @@ class TNoArtistImages : public IArtistImageSource
 {
 public:
     quint32 StartArtistImageGetter(const QString &, TResultEvent) override { return 0; }
-    void AbortArtistImageGetter(quint32) override {}
+    void AbortArtistImageGetter(quint32) override { }
 };
 
 void Composites(const QString &Language)
