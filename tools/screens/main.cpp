@@ -396,6 +396,10 @@ void TShooter::TakeAll()
             PlayerHarness::Click(RowButton(Row(myMusic, BrokenRow), QStringLiteral("playtrackButtonstyle")));
             NeedThat(QStringLiteral("a new WindowNote"),
                 [&] { return Shown(QStringLiteral("WindowNote")) && NoteText() != before; });
+            NeedThat(QStringLiteral("the next track playing"), [] {
+                return AudioPlayer->State() == TAudioPlayerState::psPlaying
+                    && AudioPlayer->CurrentPlaylistIndex() == BrokenRow + 1;
+            });
         });
 
     TakeMetaDataPages();
