@@ -765,7 +765,8 @@ TEST_F(MainFormTest, AFailedDownloadFromAnArtistsPageNamesItsTrack)
             track && Form->UserAudioData().IndexByAID(track->OwnerID, track->AID) < 0)
             found = track;
     ASSERT_NE(found, nullptr) << "a track of the page that My Music does not hold";
-    Form->LocalAudioData().OnDownloadFailed(nullptr, found->AID, found->OwnerID, QStringLiteral("Connection refused"));
+    Form->LocalAudioData().OnDownloadFailed(nullptr, found->AID, found->OwnerID,
+        {QStringLiteral("EM_DownloadFailed"), 0, QStringLiteral("Connection refused")});
     EXPECT_TRUE(Form->Note()->Text().contains(found->Artist + QStringLiteral(" - ") + found->Title))
         << Form->Note()->Text().toStdString();
 }
