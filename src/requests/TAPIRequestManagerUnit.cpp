@@ -153,11 +153,11 @@ std::unique_ptr<TAPIRequestInvoker> TAPIRequestManager::CreateInvoker(const TAPI
 
 void TAPIRequestManager::DoRequestEnd(TObject *Sender)
 {
-    const auto *invoker = static_cast<TThreadedObject *>(Sender);
+    const auto &invoker = SenderAs<const TThreadedObject>(Sender);
     {
         std::lock_guard guard(FLock);
         auto entry = std::find_if(FRequests.begin(), FRequests.end(),
-            [invoker](const auto &e) { return e->RequestInvokerID == invoker->ID(); });
+            [&invoker](const auto &e) { return e->RequestInvokerID == invoker.ID(); });
         if (entry != FRequests.end()) {
             (*entry)->State = StateSet(rsFinished);
             const TNotifyEvent onResult = (*entry)->Data->OnRequestResult;

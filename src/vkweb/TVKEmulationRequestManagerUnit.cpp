@@ -128,11 +128,11 @@ void TVKEmulationRequestManager::StartEntry(TVKEmulationRequestManagerData &Entr
 
 void TVKEmulationRequestManager::DoRequestEnd(TObject *Sender)
 {
-    const auto *task = static_cast<TThreadedObject *>(Sender);
+    const auto &task = SenderAs<const TThreadedObject>(Sender);
     {
         std::lock_guard guard(FLock);
         auto entry = std::find_if(FRequests.begin(), FRequests.end(),
-            [task](const auto &Entry) { return Entry->RequestTaskID == task->ID(); });
+            [&task](const auto &Entry) { return Entry->RequestTaskID == task.ID(); });
         if (entry != FRequests.end()) {
             const TNotifyEvent onResult = (*entry)->Data->OnRequestResult;
             FRequests.erase(entry);
