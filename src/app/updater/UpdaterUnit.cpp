@@ -259,7 +259,7 @@ void StartUpdateCheck(bool Manual, std::function<void(const TUpdateCheckResult &
             // The thread reaches its entry only under this lock, so after the entry is complete.
             check->Thread = std::thread([&entry = *check, Manual, url, own, OnResult]() mutable {
                 TUpdateCheckResult result = RunUpdateCheck(Manual, url, own);
-                std::lock_guard guard(GChecks.Lock);
+                std::lock_guard delivering(GChecks.Lock);
                 if (!GChecks.Cancelling)
                     Deliver(std::move(OnResult), std::move(result));
                 OnResult = nullptr;
