@@ -49,15 +49,7 @@ bool TCustomVKAudioPlaylistItem::EqualsTo(const TCustomPlaylistItem *Value) cons
 
 TVKAudioPlaylistItem::TVKAudioPlaylistItem(const TVKAudioRecord &VKAudioRecord)
 {
-    Artist = VKAudioRecord.Artist;
-    Title = VKAudioRecord.Title;
-    Duration = VKAudioRecord.Duration;
-    AID = VKAudioRecord.AID;
-    OwnerID = VKAudioRecord.OwnerID;
-    AlbumID = VKAudioRecord.AlbumID;
-    LyricsID = VKAudioRecord.LyricsID;
-    URL = VKAudioRecord.URL;
-    Hashes = VKAudioRecord.Hashes;
+    CopyVKAudioFields(*this, VKAudioRecord);
 }
 
 TVKAudioPlaylistItem::TVKAudioPlaylistItem(const TCloneable &Source) : TCustomVKAudioPlaylistItem(Source)
@@ -118,13 +110,7 @@ void TVKAudioPlaylistItem::URLReceived(
 
 TLocalVKAudioPlaylistItem::TLocalVKAudioPlaylistItem(const TSavedTrackRecord &SavedTrackRecord)
 {
-    Artist = SavedTrackRecord.Artist;
-    Title = SavedTrackRecord.Title;
-    Duration = SavedTrackRecord.Duration;
-    AID = SavedTrackRecord.AID;
-    OwnerID = SavedTrackRecord.OwnerID;
-    LyricsID = SavedTrackRecord.LyricsID;
-    AlbumID = SavedTrackRecord.AlbumID;
+    CopyVKTrackFields(*this, SavedTrackRecord);
     FilePath = SavedTrackRecord.FilePath;
 }
 

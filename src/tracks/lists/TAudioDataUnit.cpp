@@ -29,15 +29,7 @@ TCustomVKAudioTrackViewData::TCustomVKAudioTrackViewData(const TCloneable &Sourc
 
 TVKAudioTrackViewData::TVKAudioTrackViewData(const TVKAudioRecord &VKAudioRecord)
 {
-    Artist = VKAudioRecord.Artist;
-    Title = VKAudioRecord.Title;
-    Duration = VKAudioRecord.Duration;
-    AID = VKAudioRecord.AID;
-    OwnerID = VKAudioRecord.OwnerID;
-    LyricsID = VKAudioRecord.LyricsID;
-    AlbumID = VKAudioRecord.AlbumID;
-    URL = VKAudioRecord.URL;
-    Hashes = VKAudioRecord.Hashes;
+    CopyVKAudioFields(*this, VKAudioRecord);
 }
 
 TVKAudioTrackViewData::TVKAudioTrackViewData(const TCloneable &Source) : TCustomVKAudioTrackViewData(Source)
@@ -52,17 +44,7 @@ TVKAudioTrackViewData::TVKAudioTrackViewData(const TCloneable &Source) : TCustom
 std::unique_ptr<TVKAudioTrackViewData> TVKAudioTrackViewData::CreateFromPlaylistItem(
     const TVKAudioPlaylistItem &PlaylistItem)
 {
-    TVKAudioRecord record;
-    record.Artist = PlaylistItem.Artist;
-    record.Title = PlaylistItem.Title;
-    record.Duration = PlaylistItem.Duration;
-    record.AID = PlaylistItem.AID;
-    record.OwnerID = PlaylistItem.OwnerID;
-    record.LyricsID = PlaylistItem.LyricsID;
-    record.AlbumID = PlaylistItem.AlbumID;
-    record.URL = PlaylistItem.URL;
-    record.Hashes = PlaylistItem.Hashes;
-    return std::make_unique<TVKAudioTrackViewData>(record);
+    return std::make_unique<TVKAudioTrackViewData>(VKAudioRecordOf(PlaylistItem));
 }
 
 std::unique_ptr<TCloneable> TVKAudioTrackViewData::Clone() const
@@ -72,17 +54,7 @@ std::unique_ptr<TCloneable> TVKAudioTrackViewData::Clone() const
 
 std::unique_ptr<TCustomPlaylistItem> TVKAudioTrackViewData::ToPlaylistItem() const
 {
-    TVKAudioRecord record;
-    record.Artist = Artist;
-    record.Title = Title;
-    record.Duration = Duration;
-    record.AID = AID;
-    record.OwnerID = OwnerID;
-    record.AlbumID = AlbumID;
-    record.LyricsID = LyricsID;
-    record.URL = URL;
-    record.Hashes = Hashes;
-    return std::make_unique<TVKAudioPlaylistItem>(record);
+    return std::make_unique<TVKAudioPlaylistItem>(VKAudioRecordOf(*this));
 }
 
 TCompositeAudioDataItemViewData::TCompositeAudioDataItemViewData(const TCloneable &Source) :

@@ -130,8 +130,7 @@ void TLocalAudioData::DoDownloadTrack(const TVKAudioPlaylistItem &Track)
     // The downloader reserves the name (it may take the next free one).
     auto *downloader = new THTTPFileDownloader(
         Track.URL, MakeUniqueFilePath(folder + DownloadFileName(Track.Artist, Track.Title, Track.URL)));
-    FLoadingTracks.push_back({Track.AID, Track.OwnerID, Track.Artist, Track.Title, Track.Duration, Track.LyricsID,
-        Track.AlbumID, downloader->FilePath(), downloader->ID(), 0});
+    FLoadingTracks.push_back({VKTrackFieldsOf(Track), downloader->FilePath(), downloader->ID(), 0});
     FItems.insert(FItems.begin(), {adsLoading, downloader->ID()});
     WriteDownloadsInProgress();
     if (OnItemInserted)
@@ -280,8 +279,7 @@ TDownloadFailure TLocalAudioData::FailureOf(const TFileDownloadResult &Result)
 std::optional<qint64> TLocalAudioData::SaveDownload(const TLoadingTrackRecord &Download, QString &Error)
 {
     try {
-        return FSavedTracks.Insert({Download.AID, Download.OwnerID, Download.Artist, Download.Title, Download.Duration,
-            Download.LyricsID, Download.AlbumID, Download.FileName});
+        return FSavedTracks.Insert({VKTrackFieldsOf(Download), Download.FileName});
     } catch (const Exception &error) {
         Error = error.Message();
         return std::nullopt;

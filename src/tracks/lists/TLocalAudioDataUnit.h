@@ -18,15 +18,8 @@ struct TFileDownloadResult;
 class TVKEmulationManager;
 
 // A download in progress.
-struct TLoadingTrackRecord
+struct TLoadingTrackRecord : TVKTrackFields
 {
-    int AID = 0;
-    int OwnerID = 0;
-    QString Artist;
-    QString Title;
-    int Duration = 0;
-    QString LyricsID;
-    QString AlbumID;
     QString FileName; // the target path
     // The downloader is the threaded-objects manager's, which may free it
     // at any time: it is reached through this ID only.
