@@ -500,7 +500,7 @@ void TMarvaneCLI::PrintUserName(const QString &UserID)
     APIManager().RequestManager().Add(NewVKOperationID(),
         std::make_unique<TAPIRequestData>(InvokerClass<TVKAPIUsersSelectRequestInvoker>(),
             TVKAPIRequestFactory::ConstructUsersGetRequest(QString::number(id), {}, {}), nullptr, [&](TObject *Sender) {
-                const auto &invoker = *static_cast<TVKAPIUsersSelectRequestInvoker *>(Sender);
+                const auto &invoker = SenderAs<const TVKAPIUsersSelectRequestInvoker>(Sender);
                 const TVKAPIUsersSelectResponseResult *result = invoker.GetAPIResult();
                 if (invoker.Result().ResultCode == irOK && result && !result->Users.isEmpty())
                     name = result->Users.first().FirstName + u' ' + result->Users.first().LastName;

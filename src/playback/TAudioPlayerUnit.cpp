@@ -94,7 +94,7 @@ void TAudioPlayer::PlayURL(const QString &URL)
 
 void TAudioPlayer::ConnectionStarted(TObject *Sender)
 {
-    if (static_cast<TVKAudioTrackPlayer *>(Sender)->ID() != FLastCreatedVKAudioTrackPlayerID)
+    if (SenderAs<TVKAudioTrackPlayer>(Sender).ID() != FLastCreatedVKAudioTrackPlayerID)
         return;
     FState = TAudioPlayerState::psConnecting;
     FCurrentPlaylistItem = std::move(FRequestedPlaylistItem);
@@ -103,21 +103,21 @@ void TAudioPlayer::ConnectionStarted(TObject *Sender)
 
 void TAudioPlayer::ConnectionFinished(TObject *Sender)
 {
-    auto *trackPlayer = static_cast<TVKAudioTrackPlayer *>(Sender);
-    FPendingTrackPlayers.erase(trackPlayer->ID());
-    if (trackPlayer->ID() != FLastCreatedVKAudioTrackPlayerID) {
+    auto &trackPlayer = SenderAs<TVKAudioTrackPlayer>(Sender);
+    FPendingTrackPlayers.erase(trackPlayer.ID());
+    if (trackPlayer.ID() != FLastCreatedVKAudioTrackPlayerID) {
         // The user has asked for something else meanwhile.
-        if (trackPlayer->ResultCode() == TTrackPlayerResult::trOpened)
-            AudioLibrary::StreamFree(trackPlayer->Channel());
+        if (trackPlayer.ResultCode() == TTrackPlayerResult::trOpened)
+            AudioLibrary::StreamFree(trackPlayer.Channel());
         return;
     }
-    if (trackPlayer->ResultCode() != TTrackPlayerResult::trOpened) {
+    if (trackPlayer.ResultCode() != TTrackPlayerResult::trOpened) {
         StreamFailed();
         return;
     }
-    FChannel = trackPlayer->Channel();
+    FChannel = trackPlayer.Channel();
     FChannelIsURL = true;
-    FFileSize = trackPlayer->FileSize();
+    FFileSize = trackPlayer.FileSize();
     // Paused while it connected: it waits for Resume.
     StartChannel(FState == TAudioPlayerState::psPaused);
     Raise(OnStartPlayingURL, TAudioPlayerChange::pcTrack);

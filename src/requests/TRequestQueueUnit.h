@@ -69,7 +69,7 @@ protected:
     template<class TEntry>
     void FinishEntry(std::vector<std::unique_ptr<TEntry>> &Entries, std::uint32_t TEntry::*RunningID, TObject *Sender)
     {
-        const std::uint32_t id = static_cast<TThreadedObject *>(Sender)->ID();
+        const std::uint32_t id = SenderAs<const TThreadedObject>(Sender).ID();
         {
             std::lock_guard guard(FLock);
             auto entry = std::find_if(

@@ -34,10 +34,10 @@ void TVKAPICaptchaManager::Reset()
 
 void TVKAPICaptchaManager::DoCaptchaImageLoaded(TObject *Sender)
 {
-    const auto *downloader = static_cast<THTTPFileDownloader *>(Sender);
-    if (downloader->ID() != FLastCaptchaImageDownloaderID)
+    const auto &downloader = SenderAs<const THTTPFileDownloader>(Sender);
+    if (downloader.ID() != FLastCaptchaImageDownloaderID)
         return;
-    const TFileDownloadResult &result = downloader->Result();
+    const TFileDownloadResult &result = downloader.Result();
     if (result.ResultCode != fdOK || !result.ContentStream) {
         Reset();
         // Nobody can answer a captcha that cannot be shown.

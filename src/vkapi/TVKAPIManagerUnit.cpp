@@ -50,10 +50,10 @@ void TVKAPIManager::RequestUserName(int ID)
 
 void TVKAPIManager::UserNameReceived(TObject *Sender)
 {
-    const auto *invoker = static_cast<TVKAPIUsersSelectRequestInvoker *>(Sender);
-    const TVKAPIUsersSelectResponseResult *result = invoker->GetAPIResult();
+    const auto &invoker = SenderAs<const TVKAPIUsersSelectRequestInvoker>(Sender);
+    const TVKAPIUsersSelectResponseResult *result = invoker.GetAPIResult();
     // An answer without a user leaves the name as it was.
-    if (invoker->Result().ResultCode != irOK || !result || result->Users.isEmpty()) {
+    if (invoker.Result().ResultCode != irOK || !result || result->Users.isEmpty()) {
         if (OnUserNameFailed)
             OnUserNameFailed(this);
         return;

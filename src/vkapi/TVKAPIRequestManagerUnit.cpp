@@ -185,15 +185,15 @@ void TVKAPIRequestManager::ProcessPass()
 
 void TVKAPIRequestManager::DoRequestEnd(TObject *Sender)
 {
-    const auto *invoker = static_cast<TAPIRequestInvoker *>(Sender);
+    const auto &invoker = SenderAs<const TAPIRequestInvoker>(Sender);
     {
         std::lock_guard guard(FLock);
         auto found = std::find_if(FRequests.begin(), FRequests.end(),
-            [invoker](const auto &e) { return e->RequestInvokerID == invoker->ID(); });
+            [&invoker](const auto &e) { return e->RequestInvokerID == invoker.ID(); });
         if (found != FRequests.end()) {
             TVKAPIRequestManagerData &entry = VKEntry(*found);
-            const auto *result = dynamic_cast<const TVKAPIResponseParserResult *>(invoker->APIResult());
-            const bool apiFailed = invoker->Result().ResultCode == irParserFailed && result;
+            const auto *result = dynamic_cast<const TVKAPIResponseParserResult *>(invoker.APIResult());
+            const bool apiFailed = invoker.Result().ResultCode == irParserFailed && result;
             // Without a handler nothing can ever supply a token: the refusal is the result.
             if (apiFailed && result->ResultCode == vkTokenRefused && FOnTokenRequest) {
                 for (const auto &other : FRequests) {

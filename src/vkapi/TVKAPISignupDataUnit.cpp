@@ -81,7 +81,7 @@ void TVKAPIPhoneCheckData::CheckPhone(const QString &APhone)
 
 void TVKAPIPhoneCheckData::PhoneChecked(TObject *Sender)
 {
-    const auto &invoker = *static_cast<TAPIRequestInvoker *>(Sender);
+    const auto &invoker = SenderAs<const TAPIRequestInvoker>(Sender);
     std::uint8_t state = mdsServiceError;
     switch (invoker.Result().ResultCode) {
     case irOK:
@@ -131,7 +131,7 @@ void TVKAPIRepeatCodeData::RepeatCode()
 void TVKAPIRepeatCodeData::CodeRepeated(TObject *Sender)
 {
     // The session the answer names is not taken: the first one stays valid.
-    SetState(static_cast<TAPIRequestInvoker *>(Sender)->Result().ResultCode == irOK ? mdsLoaded : mdsServiceError);
+    SetState(SenderAs<const TAPIRequestInvoker>(Sender).Result().ResultCode == irOK ? mdsLoaded : mdsServiceError);
 }
 
 TVKAPISignupData::TVKAPISignupData(TVKAPIAuthManager &AAuthManager) :
@@ -238,13 +238,13 @@ void TVKAPISignupData::Signup()
 
 void TVKAPISignupData::SignedUp(TObject *Sender)
 {
-    const auto *invoker = static_cast<TVKAPIAuthSignupRequestInvoker *>(Sender);
-    if (invoker->Result().ResultCode != irOK || !invoker->GetAPIResult()) {
+    const auto &invoker = SenderAs<const TVKAPIAuthSignupRequestInvoker>(Sender);
+    if (invoker.Result().ResultCode != irOK || !invoker.GetAPIResult()) {
         SetState(mdsServiceError);
         return;
     }
     SetState(mdsLoaded);
-    FSID = invoker->GetAPIResult()->SID;
+    FSID = invoker.GetAPIResult()->SID;
     SetStage(ssConfirm);
     SetState(mdsReady);
 }
@@ -269,15 +269,15 @@ void TVKAPISignupData::Confirm()
 
 void TVKAPISignupData::Confirmed(TObject *Sender)
 {
-    const auto *invoker = static_cast<TVKAPIAuthConfirmRequestInvoker *>(Sender);
-    if (invoker->Result().ResultCode == irOK && invoker->GetAPIResult() && invoker->GetAPIResult()->Success) {
+    const auto &invoker = SenderAs<const TVKAPIAuthConfirmRequestInvoker>(Sender);
+    if (invoker.Result().ResultCode == irOK && invoker.GetAPIResult() && invoker.GetAPIResult()->Success) {
         SetState(mdsLoaded);
         SetStage(ssSignup);
         SetState(mdsReady);
         Fire(OnAccountCreated, this);
         return;
     }
-    switch (ParserCode(*invoker)) {
+    switch (ParserCode(invoker)) {
     case vkWrongCode:
         SetState(mdsIncorrectAuthCode);
         break;

@@ -66,10 +66,10 @@ void TVKEmulationAuthManager::DoAuthTaskResult(TObject *Sender, std::uint32_t Ro
     // A sign-in begun before a logout must not sign the new session in.
     if (Round != FRound)
         return;
-    const auto *task = static_cast<TVKEmulationAuthTask *>(Sender);
-    switch (task->ResultCode()) {
+    const auto &task = SenderAs<const TVKEmulationAuthTask>(Sender);
+    switch (task.ResultCode()) {
     case arSignedIn:
-        FEmulationManager.SetUserID(task->UserID());
+        FEmulationManager.SetUserID(task.UserID());
         FOnAuthSuccessList.InvokeEvents(this);
         break;
     case arNotSignedIn:
@@ -79,13 +79,13 @@ void TVKEmulationAuthManager::DoAuthTaskResult(TObject *Sender, std::uint32_t Ro
         Raise(OnInvalidAuthData);
         break;
     case arVerificationRequired:
-        FHash = static_cast<const TVKEmulationLoginTask *>(task)->Hash();
+        FHash = SenderAs<const TVKEmulationLoginTask>(Sender).Hash();
         Raise(OnVerificationCodeRequired);
         break;
     case arCaptchaRequired:
         // Without its picture nobody can answer the captcha: the sign-in ends there.
         FEmulationManager.CaptchaManager().RequestCaptchaKey(
-            static_cast<const TVKEmulationLoginTask *>(task)->CaptchaSid(), [self = FSelf, Round](TObject *) {
+            SenderAs<const TVKEmulationLoginTask>(Sender).CaptchaSid(), [self = FSelf, Round](TObject *) {
                 if (*self && (*self)->FRound == Round)
                     (*self)->Raise((*self)->OnUnexpectedError);
             });

@@ -38,16 +38,16 @@ void TVKEmulationCaptchaManager::Reset()
 
 void TVKEmulationCaptchaManager::DoCaptchaImageLoaded(TObject *Sender)
 {
-    const auto *task = static_cast<TVKEmulationCaptchaLoaderTask *>(Sender);
-    if (task->ID() != FLastCaptchaImageLoaderTaskID)
+    const auto &task = SenderAs<const TVKEmulationCaptchaLoaderTask>(Sender);
+    if (task.ID() != FLastCaptchaImageLoaderTaskID)
         return;
-    if (task->ResultCode() != 0) {
+    if (task.ResultCode() != 0) {
         if (const TNotifyEvent failed = std::exchange(FOnFailed, nullptr))
             failed(this);
         return;
     }
     FOnFailed = nullptr;
-    FCaptchaImageStream = task->ImageStream();
+    FCaptchaImageStream = task.ImageStream();
     if (OnCaptchaKeyRequest)
         OnCaptchaKeyRequest(this);
 }

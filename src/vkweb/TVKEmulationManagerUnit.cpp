@@ -82,9 +82,9 @@ void TVKEmulationManager::RequestPlaybackURL(const TVKAudioPlaylistItem &Track, 
     // Owner is still the player's before it touches it.
     FRequestManager->Add(FPlaybackURLOperationID,
         std::make_unique<TVKEmulationRequestData>(std::move(request), nullptr, [Owner](TObject *Sender) {
-            auto *task = static_cast<TVKEmulationAudioURLGetterRequestTask *>(Sender);
+            const auto &task = SenderAs<const TVKEmulationAudioURLGetterRequestTask>(Sender);
             TVKAudioPlaylistItem::URLReceived(
-                Owner, task->GetRequest().Track(), task->GetResult()->ResultCode, task->GetResult()->AudioURLs);
+                Owner, task.GetRequest().Track(), task.GetResult()->ResultCode, task.GetResult()->AudioURLs);
         }));
 }
 

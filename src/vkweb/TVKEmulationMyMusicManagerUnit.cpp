@@ -59,12 +59,12 @@ void TVKEmulationMyMusicManager::Reset()
 
 void TVKEmulationMyMusicManager::DoTrackAdded(TObject *Sender)
 {
-    const auto *task = static_cast<TVKEmulationMyMusicAddRequestTask *>(Sender);
-    const TVKAudioPlaylistItem &track = task->GetRequest().Track();
+    const auto &task = SenderAs<const TVKEmulationMyMusicAddRequestTask>(Sender);
+    const TVKAudioPlaylistItem &track = task.GetRequest().Track();
     const TTrackKey key(track.OwnerID, track.AID);
-    if (task->GetResult()->ResultCode == 0) {
+    if (task.GetResult()->ResultCode == 0) {
         FAddedToMyMusicAIDsList.append(key);
-        const TVKAudioRecord &added = task->GetResult()->AddedAudioRecord;
+        const TVKAudioRecord &added = task.GetResult()->AddedAudioRecord;
         FOnTrackAddedEventsList.InvokeEvents(this, track, added.AID, added.OwnerID, added.Hashes);
     }
     FAddingToMyMusicAIDsList.removeAll(key);
@@ -72,10 +72,10 @@ void TVKEmulationMyMusicManager::DoTrackAdded(TObject *Sender)
 
 void TVKEmulationMyMusicManager::DoTrackDeleted(TObject *Sender)
 {
-    const auto *task = static_cast<TVKEmulationRequestTask *>(Sender);
-    const TVKEmulationRequest &request = task->GetRequest();
+    const auto &task = SenderAs<const TVKEmulationRequestTask>(Sender);
+    const TVKEmulationRequest &request = task.GetRequest();
     const int aid = request.getParam(QStringLiteral("aid")).toInt();
-    if (task->GetResult()->ResultCode == 0)
+    if (task.GetResult()->ResultCode == 0)
         FOnTrackDeletedEventsList.InvokeEvents(this, aid);
     FDeletingFromMyMusicAIDsList.removeAll(TTrackKey(request.getParam(QStringLiteral("owner_id")).toInt(), aid));
 }

@@ -19,6 +19,25 @@ class LastFMArtistImageSourceTest : public TStyledTest
 {
 };
 
+// The window's artist picture over the Last.fm source, as the window makes it.
+struct TArtistPicture
+{
+    TArtistPicture() : Picture(NewPicture(&Form)), Wrapper(&Form, Picture, Source) { }
+
+    static QWidget *NewPicture(QWidget *Form)
+    {
+        auto *picture = new QWidget(Form);
+        SetStyleLookup(picture, QStringLiteral("artistimagestyle"));
+        picture->resize(64, 64);
+        return picture;
+    }
+
+    QWidget Form;
+    QWidget *Picture;
+    TLastFMArtistImageSource Source;
+    TArtistImageWrapper Wrapper;
+};
+
 TEST_F(LastFMArtistImageSourceTest, TheArtistPictureComesFromLastFM)
 {
     const QByteArray red = TestEnvironment::PngPicture(Qt::red);
@@ -37,13 +56,8 @@ TEST_F(LastFMArtistImageSourceTest, TheArtistPictureComesFromLastFM)
     const QByteArray saved = qgetenv("MARVANE_LASTFM_URL");
     qputenv("MARVANE_LASTFM_URL", server.URL(QString()).toUtf8());
     TThreadedObjectsManager threads;
-
-    QWidget form;
-    auto *picture = new QWidget(&form);
-    SetStyleLookup(picture, QStringLiteral("artistimagestyle"));
-    picture->resize(64, 64);
-    TLastFMArtistImageSource source;
-    TArtistImageWrapper wrapper(&form, picture, source);
+    TArtistPicture artist;
+    TArtistImageWrapper &wrapper = artist.Wrapper;
     wrapper.SetArtist(QStringLiteral("Cher"));
     EXPECT_TRUE(TestEnvironment::WaitFor([&] { return !wrapper.IsDefaultBitmapSet(); }));
     EXPECT_EQ(wrapper.ImageAnimation()->StopBitmap.toImage().pixelColor(2, 2), QColor(Qt::red));
@@ -77,12 +91,8 @@ TEST_F(LastFMArtistImageSourceTest, TheLookUpsOfEarlierArtistsEndWhenTheArtistCh
     qputenv("MARVANE_LASTFM_URL", server.URL(QString()).toUtf8());
     {
         TThreadedObjectsManager threads;
-        QWidget form;
-        auto *picture = new QWidget(&form);
-        SetStyleLookup(picture, QStringLiteral("artistimagestyle"));
-        picture->resize(64, 64);
-        TLastFMArtistImageSource source;
-        TArtistImageWrapper wrapper(&form, picture, source);
+        TArtistPicture artist;
+        TArtistImageWrapper &wrapper = artist.Wrapper;
         for (int i = 0; i < 30; ++i)
             wrapper.SetArtist(QStringLiteral("Artist %1").arg(i));
         EXPECT_TRUE(TestEnvironment::WaitFor([&] { return threads.Count() == 1; }, std::chrono::seconds(20)))

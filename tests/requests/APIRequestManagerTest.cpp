@@ -93,6 +93,7 @@ class TEchoRequestManager : public TAPIRequestManager
 public:
     explicit TEchoRequestManager(std::uint32_t Interval) : TAPIRequestManager(Interval) { StartThread(); }
     ~TEchoRequestManager() override { StopThread(); }
+    using TAPIRequestManager::DoRequestEnd;
 };
 
 struct TDelivery
@@ -285,6 +286,19 @@ TEST_F(APIRequestManagerTest, SupersededRunningRequestEndsWithoutDelivery)
     FManager->Add(5, Data(QStringLiteral("fast")));
     ASSERT_TRUE(TestEnvironment::WaitFor([&] { return FEnds == 2; }));
     EXPECT_EQ(Texts(FDelivered), QStringList {QStringLiteral("fast")});
+}
+
+TEST_F(APIRequestManagerTest, AnEndNoticeFromAnObjectThatIsNoRequestIsRefused)
+{
+    Make(100);
+    FManager->Add(1, Data(QStringLiteral("held")));
+    ASSERT_TRUE(TestEnvironment::WaitFor([&] { return Starts() == 1; }));
+    TObject stranger;
+    EXPECT_THROW(FManager->DoRequestEnd(&stranger), Exception);
+    // The running request is left as it was and still delivers.
+    Release();
+    ASSERT_TRUE(TestEnvironment::WaitFor([&] { return FDelivered.size() == 1; }));
+    EXPECT_EQ(Texts(FDelivered), QStringList {QStringLiteral("held")});
 }
 
 TEST_F(APIRequestManagerTest, ResultCallbackMayQueueAgainAndResetDropsRunningResults)

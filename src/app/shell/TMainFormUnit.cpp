@@ -52,6 +52,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -556,10 +557,11 @@ void TMainForm::PlaylistButtonClickEvent()
         FPlaylistPopup->close();
         return;
     }
-    FHandlePlayingTrackBarChange = false;
-    FPlaylistPopup->PopupAt(
-        FPlayerControls->PlaylistButton(), PlaylistPopupHorizontalOffset, PlaylistPopupVerticalOffset);
-    FHandlePlayingTrackBarChange = true;
+    {
+        const QScopedValueRollback ownMoves(FHandlePlayingTrackBarChange, false);
+        FPlaylistPopup->PopupAt(
+            FPlayerControls->PlaylistButton(), PlaylistPopupHorizontalOffset, PlaylistPopupVerticalOffset);
+    }
     FPlayerControls->PlaylistButton()->setChecked(true);
     FAudioPlaylistListBox->FocusOnPlayingItem();
     FAudioPlaylistListBox->RepaintActualItems();
@@ -649,18 +651,19 @@ void TMainForm::ShowStartedTrack(bool IsLocal)
 {
     const TCustomPlaylistItem *item = AudioPlayer->CurrentPlaylistItem();
     SetBothPlayPauseStates(true);
-    FHandlePlayingTrackBarChange = false;
-    SetBothTrackBars(true, 0);
-    SetBothProgress(true, IsLocal ? 100 : 0);
-    SetBothPositionTexts(SecondsToTimeString(0));
-    if (item) {
-        FTitleLabel->SetText(item->Artist, item->Title);
-        FPlaylistControls->TitleLabel()->SetText(item->Artist, item->Title);
-        FArtistImage->SetArtist(item->Artist);
-        FLoadingProgressBarWrapper->TrackBar()->setMaximum(item->Duration);
-        FPlaylistControls->setProgressBarTrackBarMax(item->Duration);
+    {
+        const QScopedValueRollback ownMoves(FHandlePlayingTrackBarChange, false);
+        SetBothTrackBars(true, 0);
+        SetBothProgress(true, IsLocal ? 100 : 0);
+        SetBothPositionTexts(SecondsToTimeString(0));
+        if (item) {
+            FTitleLabel->SetText(item->Artist, item->Title);
+            FPlaylistControls->TitleLabel()->SetText(item->Artist, item->Title);
+            FArtistImage->SetArtist(item->Artist);
+            FLoadingProgressBarWrapper->TrackBar()->setMaximum(item->Duration);
+            FPlaylistControls->setProgressBarTrackBarMax(item->Duration);
+        }
     }
-    FHandlePlayingTrackBarChange = true;
     UpdateTrackButtons();
 }
 
@@ -699,9 +702,10 @@ void TMainForm::PlayerStartPlayingLocalFileEvent()
 void TMainForm::PlayerStopEvent()
 {
     SetBothPlayPauseStates(false);
-    FHandlePlayingTrackBarChange = false;
-    SetBothTrackBars(false, 0);
-    FHandlePlayingTrackBarChange = true;
+    {
+        const QScopedValueRollback ownMoves(FHandlePlayingTrackBarChange, false);
+        SetBothTrackBars(false, 0);
+    }
     SetBothProgress(false, 0);
     StopBufferAnimations();
     FTitleLabel->Clear();
@@ -730,14 +734,15 @@ void TMainForm::PlayerPlayingPositionChangeEvent()
 {
     const int position = AudioPlayer->PlayingPosition();
     SetBothPositionTexts(SecondsToTimeString(position));
-    FHandlePlayingTrackBarChange = false;
-    // Never under the user's hand while a knob is dragged.
-    if (!FLoadingProgressBarWrapper->TrackBar()->isSliderDown())
-        FLoadingProgressBarWrapper->TrackBar()->setValue(position);
-    const TLoadingProgressBarWrapper *popupBar = FPlaylistControls->LoadingProgressBar();
-    if (!popupBar || !popupBar->TrackBar() || !popupBar->TrackBar()->isSliderDown())
-        FPlaylistControls->setProgressBarTrackBarValue(position);
-    FHandlePlayingTrackBarChange = true;
+    {
+        const QScopedValueRollback ownMoves(FHandlePlayingTrackBarChange, false);
+        // Never under the user's hand while a knob is dragged.
+        if (!FLoadingProgressBarWrapper->TrackBar()->isSliderDown())
+            FLoadingProgressBarWrapper->TrackBar()->setValue(position);
+        const TLoadingProgressBarWrapper *popupBar = FPlaylistControls->LoadingProgressBar();
+        if (!popupBar || !popupBar->TrackBar() || !popupBar->TrackBar()->isSliderDown())
+            FPlaylistControls->setProgressBarTrackBarValue(position);
+    }
     RepaintPlayingItems();
 }
 

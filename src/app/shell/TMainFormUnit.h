@@ -95,8 +95,6 @@ public:
     const Ui::TMainFormLayout &Layout() const { return *FUi; }
     // Lets go of the audio player before it is freed: the window outlives it.
     void ReleasePlayer();
-    // While false, moves of the playback sliders are the window's own, not seeks.
-    bool HandlePlayingTrackBarChange() const { return FHandlePlayingTrackBarChange; }
 
     // The asking of the destructive actions; the default asks with a message box.
     std::function<bool(const QString &Question)> ConfirmProc;

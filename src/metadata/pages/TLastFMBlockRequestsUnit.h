@@ -42,8 +42,7 @@ public:
     {
         FManager.Add(FOperationID,
             std::make_unique<TAPIRequestData>(InvokerClass<TInvoker>(), std::move(Request), nullptr,
-                [Received = std::move(Received)](
-                    TObject *Sender) { Received(*static_cast<const TInvoker *>(Sender)); }));
+                [Received = std::move(Received)](TObject *Sender) { Received(SenderAs<const TInvoker>(Sender)); }));
     }
 
 private:
