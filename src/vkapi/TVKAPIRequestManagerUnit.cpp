@@ -125,17 +125,6 @@ void TVKAPIRequestManager::InputCaptchaFailure(const QString &AErrorMessage)
     }
 }
 
-void TVKAPIRequestManager::ProcessRequests()
-{
-    while (!Terminated()) {
-        {
-            std::lock_guard guard(FLock);
-            ProcessPass();
-        }
-        AwaitNextPass();
-    }
-}
-
 void TVKAPIRequestManager::ProcessPass()
 {
     for (const auto &item : FRequests) {

@@ -52,7 +52,8 @@ public:
     const QString &APIVersion() const { return FAPIVersion; }
 
 protected:
-    void ProcessRequests() override;
+    // With the lock held: at most one action.
+    void ProcessPass() override;
     void DoAdd(std::uint32_t OperationID, std::unique_ptr<TAPIRequestData> AData) override;
     void DoReset() override;
     void DoRequestEnd(TObject *Sender) override;
@@ -60,8 +61,6 @@ protected:
 private:
     static TVKAPIRequestManagerData &VKEntry(const std::unique_ptr<TAPIRequestManagerData> &Entry);
     static const QString &MethodOf(const TAPIRequestManagerData &Entry);
-    // One pass of the worker, with the lock held: at most one action.
-    void ProcessPass();
     void AddCaptchaMethod(const QString &Method);
 
     QString FAPIVersion;

@@ -1,14 +1,9 @@
 #pragma once
 
-#include "foundation/BaseTypesUnit.h"
+#include "requests/TRequestQueueUnit.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 class TVKEmulationRequest;
@@ -50,49 +45,24 @@ public:
 // whatever is queued or running under it; a removed entry's result is never
 // delivered. Results come back on the interface thread with the queue's
 // re-entrant lock held, so a callback may queue again. The worker sleeps
-// while nothing waits.
-class TVKEmulationRequestManager : public TObject
+// while nothing waits. The end notice also follows a task whose entry was
+// replaced or that was refused a thread.
+class TVKEmulationRequestManager : public TRequestQueue
 {
 public:
     explicit TVKEmulationRequestManager(std::uint32_t ARequestsInterval);
     ~TVKEmulationRequestManager() override;
-    TVKEmulationRequestManager(const TVKEmulationRequestManager &) = delete;
-    TVKEmulationRequestManager &operator=(const TVKEmulationRequestManager &) = delete;
 
     void Add(std::uint32_t AOperationID, std::unique_ptr<TVKEmulationRequestData> AData);
     void Delete(std::uint32_t AOperationID);
     void Reset();
-    // Ends the worker and waits for it; nothing starts afterwards. Called at
-    // shut-down before the threaded-objects manager goes.
-    void StopThread();
-
-    // Set both before queueing. Both are queued calls on the interface
-    // thread, the start's queued before its task starts, so that a busy count
-    // driven by them sees every start before its end, also for a task whose
-    // entry was replaced or that was refused a thread.
-    void SetOnRequestStart(TNotifyEvent Event) { FOnRequestStart = std::move(Event); }
-    // After every finished task.
-    void SetOnRequestEnd(TNotifyEvent Event) { FOnRequestEnd = std::move(Event); }
 
 private:
-    void ProcessRequests();
+    void ProcessPass() override;
+    // Idle while nothing waits to start.
+    bool IsIdle() const override;
     void StartEntry(TVKEmulationRequestManagerData &Entry);
-    void DoRequestEnd(TObject *Sender);
-    // Runs Call on the interface thread later, unless the manager is gone by then.
-    void QueueCall(std::function<void()> Call) const;
-    void RaiseRequestEnd();
+    void DoRequestEnd(TObject *Sender) override;
 
-    std::uint32_t FRequestsInterval;
-    std::chrono::steady_clock::time_point FLastTaskExecutionTime {};
-    std::recursive_mutex FLock;
     std::vector<std::unique_ptr<TVKEmulationRequestManagerData>> FRequests;
-    TNotifyEvent FOnRequestStart;
-    TNotifyEvent FOnRequestEnd;
-    std::mutex FWakeLock;
-    std::condition_variable FWake;
-    bool FTerminated = false;
-    bool FChanged = false;
-    std::thread FThread;
-    // Lets a result arriving after the manager is gone find no manager.
-    std::shared_ptr<TVKEmulationRequestManager *> FSelf;
 };
