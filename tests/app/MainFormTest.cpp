@@ -1,6 +1,7 @@
 // The main window over the real clients, the stand-in and the player with a
 // null sink, offscreen.
 #include "app/application/ApplicationUnit.h"
+#include "app/control/TPlayerControllerUnit.h"
 #include "app/desktop/TDesktopIntegrationUnit.h"
 #include "app/globals/TGlobalObjectsUnit.h"
 #include "app/helpers/TQelmPathManagerUnit.h"
@@ -22,6 +23,7 @@
 #include "metadata/views/TMetaDataViewsManagerUnit.h"
 #include "playback/TAudioPlayerUnit.h"
 #include "playback/TAudioPlaylistUnit.h"
+#include "playback/TPlaybackOrderUnit.h"
 #include "settings/TQelmSettingsUnit.h"
 #include "support/ChildProcess.h"
 #include "support/TestEnvironment.h"
@@ -231,6 +233,14 @@ protected:
     {
         QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : Form.get();
         QTest::keyClick(target, Key, Modifiers);
+    }
+
+    // Turns the mouse wheel over Target by Steps notches, up when positive.
+    static void Wheel(QWidget *Target, int Steps)
+    {
+        QWheelEvent event(QPointF(Target->rect().center()), Target->mapToGlobal(QPointF(Target->rect().center())),
+            QPoint(), QPoint(0, 120 * Steps), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Target, &event);
     }
 
     const Ui::TMainFormLayout &Layout() const { return Form->Layout(); }
@@ -570,11 +580,6 @@ TEST_F(MainFormTest, VolumeStepsUnmuteWhereTheUserWasAndAreStoredOnceTheyStop)
     Form->PlayerControls()->MuteButton()->click();
     EXPECT_EQ(slider->value(), 60);
 
-    const auto wheel = [slider](int Steps) {
-        QWheelEvent event(QPointF(slider->rect().center()), slider->mapToGlobal(QPointF(slider->rect().center())),
-            QPoint(), QPoint(0, 120 * Steps), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(slider, &event);
-    };
     struct TBurst
     {
         const char *Name;
@@ -583,7 +588,7 @@ TEST_F(MainFormTest, VolumeStepsUnmuteWhereTheUserWasAndAreStoredOnceTheyStop)
     const TBurst bursts[] = {
         {"Ctrl+Down", [this] { PressKeys(Qt::Key_Down, Qt::ControlModifier); }},
         {"Ctrl+Up", [this] { PressKeys(Qt::Key_Up, Qt::ControlModifier); }},
-        {"wheel down", [&] { wheel(-1); }},
+        {"wheel down", [&] { Wheel(slider, -1); }},
     };
     for (const TBurst &burst : bursts) {
         const double stored = settings->Volume();
@@ -1964,7 +1969,7 @@ protected:
             Connect(QStringLiteral("notices")).registerService(QStringLiteral("org.freedesktop.Notifications")));
         Open();
         Desktop = std::make_unique<TDesktopIntegration>(Connect(QStringLiteral("player")), *Form,
-            *Form->PlayerControls(), *Form->ArtistImage(), [this] { ++Raised; });
+            Form->PlayerController(), *Form->ArtistImage(), [this] { ++Raised; });
         ASSERT_TRUE(Desktop->IsMediaPlayerRegistered());
     }
 
@@ -2136,6 +2141,119 @@ TEST_F(MediaControlsTest, PlayerctlDrivesThePlayerAndFollowsItsChanges)
     EXPECT_TRUE(WaitForState(TAudioPlayerState::psStopped));
 }
 
+// The same intents from the window's controls and from the desktop's media
+// controls give the player the same calls: it ends in the same states, and
+// the same values are stored.
+TEST_F(MediaControlsTest, TheWindowAndTheDesktopAskThePlayerAlike)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenOnBus());
+    using enum TAudioPlayerState;
+    TPlayerControlsPanelWrapper &bar = *Form->PlayerControls();
+    const auto setVolume = [this](double Value) {
+        Call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+            {MprisPlayer, QStringLiteral("Volume"), QVariant::fromValue(QDBusVariant(Value))});
+    };
+    struct TIntent
+    {
+        const char *Name;
+        std::function<void()> FromWindow;
+        std::function<void()> FromDesktop;
+        TAudioPlayerState State;
+        int Index; // the track that plays then, started, not only asked for
+    };
+    const auto call = [this](const char *Method, const QVariantList &Arguments = {}) {
+        return [this, Method, Arguments] { Call(MprisPlayer, QString::fromLatin1(Method), Arguments); };
+    };
+    const auto click = [](QAbstractButton *Button) { return [Button] { Button->click(); }; };
+    const TIntent intents[] = {
+        {"play from a stop", click(bar.PlayPauseButton()), call("PlayPause"), psPlaying, 0},
+        {"next", click(bar.NextButton()), call("Next"), psPlaying, 1},
+        {"previous", click(bar.PrevButton()), call("Previous"), psPlaying, 0},
+        {"pause", click(bar.PlayPauseButton()), call("Pause"), psPaused, 0},
+        {"seek back", [this] { PressKeys(Qt::Key_Left); }, call("Seek", {qlonglong(-5000000)}), psPaused, 0},
+        {"resume", click(bar.PlayPauseButton()), call("Play"), psPlaying, 0},
+        {"volume step", [this] { PressKeys(Qt::Key_Down, Qt::ControlModifier); }, [&] { setVolume(0.45); }, psPlaying,
+            0},
+        {"volume to the top", [&] { bar.VolumeTrackBar()->setValue(100); }, [&] { setVolume(1.5); }, psPlaying, 0},
+    };
+    TPlayerController &controller = Form->PlayerController();
+    const auto pass = [&](bool FromWindow) {
+        QStringList states;
+        for (const TIntent &intent : intents) {
+            (FromWindow ? intent.FromWindow : intent.FromDesktop)();
+            if (!WaitFor([&] {
+                    return AudioPlayer->State() == intent.State && !AudioPlayer->RequestedPlaylistItem()
+                        && AudioPlayer->CurrentPlaylistIndex() == intent.Index;
+                }))
+                return states << QStringLiteral("%1: never reached").arg(QLatin1String(intent.Name));
+            // A step's store waits for the steps to stop.
+            WaitFor([&] { return !controller.findChild<QTimer *>()->isActive(); });
+            auto *settings = GetInstance<TQelmSettings>();
+            states << QStringLiteral("%1: #%2 at %3, volume %4%5, stored %6%7")
+                          .arg(QLatin1String(intent.Name))
+                          .arg(AudioPlayer->CurrentPlaylistIndex())
+                          .arg(intent.State == psPaused ? AudioPlayer->PlayingPosition() : -1)
+                          .arg(qRound(AudioPlayer->Volume() * 100))
+                          .arg(AudioPlayer->MuteFlag() ? QStringLiteral(" muted") : QString())
+                          .arg(settings->Volume())
+                          .arg(settings->MuteFlag() ? QStringLiteral(" muted") : QString());
+        }
+        return states;
+    };
+    Layout().VKUserAudioListBoxSurface->setFocus();
+    const QStringList fromWindow = pass(true);
+    AudioPlayer->Stop();
+    controller.SetVolume(50);
+    controller.StorePendingVolume();
+    const QStringList fromDesktop = pass(false);
+    EXPECT_EQ(fromWindow.join(u'\n').toStdString(), fromDesktop.join(u'\n').toStdString());
+    EXPECT_TRUE(fromWindow.value(0).startsWith(QStringLiteral("play from a stop: #0 at -1, volume 50, stored 50")))
+        << fromWindow.value(0).toStdString();
+    EXPECT_TRUE(fromWindow.value(6).endsWith(QStringLiteral("volume 45, stored 45")))
+        << fromWindow.value(6).toStdString();
+}
+
+// The window's bar follows what the desktop or any other caller changes
+// through the controller, and hands nothing back: the volume and the mute,
+// repeat and shuffle.
+TEST_F(MediaControlsTest, TheWindowsBarFollowsAChangeMadeElsewhere)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenOnBus());
+    TPlayerController &controller = Form->PlayerController();
+    TPlayerControlsPanelWrapper &bar = *Form->PlayerControls();
+    TStyledTrackBar *slider = bar.VolumeTrackBar();
+    auto *settings = GetInstance<TQelmSettings>();
+    bar.MuteButton()->click();
+    ASSERT_TRUE(controller.Muted());
+    EXPECT_EQ(slider->value(), 0) << "muted, the slider rests at 0";
+    Call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+        {MprisPlayer, QStringLiteral("Volume"), QVariant::fromValue(QDBusVariant(0.3))});
+    EXPECT_EQ(bar.MuteButtonState(), mbNotMuted) << "the desktop's volume unmutes";
+    EXPECT_EQ(slider->value(), 30);
+    EXPECT_FALSE(AudioPlayer->MuteFlag());
+    EXPECT_FALSE(settings->MuteFlag());
+
+    // The wheel over the muted slider unmutes at the level it turns to.
+    bar.MuteButton()->click();
+    Wheel(slider, 1);
+    EXPECT_EQ(bar.MuteButtonState(), mbNotMuted);
+    EXPECT_GT(slider->value(), 0);
+    EXPECT_LT(slider->value(), 30);
+    EXPECT_EQ(controller.Volume(), slider->value());
+    EXPECT_FLOAT_EQ(AudioPlayer->Volume(), float(slider->value()) / 100);
+
+    controller.SetRepeat(true);
+    controller.SetShuffle(true);
+    EXPECT_TRUE(bar.RepeatButton()->isChecked());
+    EXPECT_TRUE(bar.ShuffleButton()->isChecked());
+    bar.RepeatButton()->click();
+    bar.ShuffleButton()->click();
+    EXPECT_FALSE(AudioPlayer->PlaybackOrder()->IsRepeat());
+    EXPECT_FALSE(AudioPlayer->PlaybackOrder()->IsShuffle());
+    EXPECT_FALSE(bar.RepeatButton()->isChecked());
+    EXPECT_FALSE(controller.Shuffle());
+}
+
 // A notice names each new track while the window is not active, then gets
 // the artist's picture; none while the window is active or once turned off.
 TEST_F(MediaControlsTest, ANoticeNamesEachNewTrackWhileTheWindowIsNotActive)
@@ -2202,7 +2320,7 @@ TEST_F(MainFormTest, WithoutASessionBusTheDesktopIntegrationStaysSilent)
 {
     Open();
     const TDesktopIntegration desktop(
-        QDBusConnection(QStringLiteral("no bus")), *Form, *Form->PlayerControls(), *Form->ArtistImage(), [] {});
+        QDBusConnection(QStringLiteral("no bus")), *Form, Form->PlayerController(), *Form->ArtistImage(), [] {});
     EXPECT_FALSE(desktop.IsMediaPlayerRegistered());
     Form->PlayerControls()->PlayPauseButton()->click();
     ASSERT_TRUE(WaitForState(TAudioPlayerState::psPlaying));

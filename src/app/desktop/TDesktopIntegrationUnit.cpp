@@ -19,15 +19,15 @@ constexpr int PictureSize = 512;
 
 } // namespace
 
-TDesktopIntegration::TDesktopIntegration(const QDBusConnection &Bus, QWidget &Window,
-    TPlayerControlsPanelWrapper &Controls, TArtistImageWrapper &ArtistImage, std::function<void()> OnRaise) :
+TDesktopIntegration::TDesktopIntegration(const QDBusConnection &Bus, QWidget &Window, TPlayerController &Controller,
+    TArtistImageWrapper &ArtistImage, std::function<void()> OnRaise) :
       FWindow(Window),
       FArtistImage(ArtistImage)
 {
     if (!Bus.isConnected())
         return;
     FMediaPlayer = std::make_unique<TMediaPlayerService>(
-        Bus, Controls, [this] { return PlayingPicture(); }, std::move(OnRaise));
+        Bus, Controller, [this] { return PlayingPicture(); }, std::move(OnRaise));
     FNotifier = std::make_unique<TTrackNotifier>(Bus);
     FPlayerToken = AudioPlayer->OnChange.Add([this](TObject *, TAudioPlayerChange Change) { PlayerChanged(Change); });
     QObject::connect(

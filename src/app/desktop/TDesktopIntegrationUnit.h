@@ -11,7 +11,7 @@ class QWidget;
 class TArtistImageWrapper;
 class TCustomPlaylistItem;
 class TMediaPlayerService;
-class TPlayerControlsPanelWrapper;
+class TPlayerController;
 class TTrackNotifier;
 enum class TAudioPlayerChange;
 
@@ -22,7 +22,7 @@ enum class TAudioPlayerChange;
 class TDesktopIntegration
 {
 public:
-    TDesktopIntegration(const QDBusConnection &Bus, QWidget &Window, TPlayerControlsPanelWrapper &Controls,
+    TDesktopIntegration(const QDBusConnection &Bus, QWidget &Window, TPlayerController &Controller,
         TArtistImageWrapper &ArtistImage, std::function<void()> OnRaise);
     ~TDesktopIntegration();
     TDesktopIntegration(const TDesktopIntegration &) = delete;

@@ -12,10 +12,10 @@ constexpr int ReleaseTimeoutMs = 1000;
 const QString TMediaPlayerService::ServiceName = QStringLiteral("org.mpris.MediaPlayer2.marvane");
 const QString TMediaPlayerService::ObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 
-TMediaPlayerService::TMediaPlayerService(const QDBusConnection &Bus, TPlayerControlsPanelWrapper &Controls,
+TMediaPlayerService::TMediaPlayerService(const QDBusConnection &Bus, TPlayerController &Controller,
     std::function<QUrl()> ArtUrl, std::function<void()> OnRaise) :
       FBus(Bus),
-      FControls(Controls), FArtUrl(std::move(ArtUrl)), FOnRaise(std::move(OnRaise))
+      FController(Controller), FArtUrl(std::move(ArtUrl)), FOnRaise(std::move(OnRaise))
 {
     // Children of this object: the bus finds them through it.
     new TMprisRootAdaptor(*this);

@@ -9,11 +9,12 @@
 #include <functional>
 
 class TMprisPlayerAdaptor;
-class TPlayerControlsPanelWrapper;
+class TPlayerController;
 
 // The player as a media player of the session bus (MPRIS), so that the
-// desktop's media applet, media keys and headset buttons drive it. It presses
-// the window's own controls where the window keeps state (play, volume), and
+// desktop's media applet, media keys and headset buttons drive it. It asks
+// the same controller as the window's buttons (so Play from a stop starts the
+// list in view, and the volume is stored as the window's steps are), and
 // tells the bus what changed as the player reports it; nothing is polled.
 // Without a bus, or with its name taken, it stays silent.
 class TMediaPlayerService : public QObject
@@ -24,12 +25,12 @@ public:
     static const QString ObjectPath;
 
     // ArtUrl gives the playing artist's picture as a file, or nothing.
-    TMediaPlayerService(const QDBusConnection &Bus, TPlayerControlsPanelWrapper &Controls, std::function<QUrl()> ArtUrl,
+    TMediaPlayerService(const QDBusConnection &Bus, TPlayerController &Controller, std::function<QUrl()> ArtUrl,
         std::function<void()> OnRaise);
     ~TMediaPlayerService() override;
 
     bool IsRegistered() const { return FRegistered; }
-    TPlayerControlsPanelWrapper &Controls() const { return FControls; }
+    TPlayerController &Controller() const { return FController; }
     QUrl ArtUrl() const { return FArtUrl(); }
     void RaiseWindow() const;
     // The picture that ArtUrl gives has changed.
@@ -40,7 +41,7 @@ private:
     void Announce(const QStringList &Properties);
 
     QDBusConnection FBus;
-    TPlayerControlsPanelWrapper &FControls;
+    TPlayerController &FController;
     std::function<QUrl()> FArtUrl;
     std::function<void()> FOnRaise;
     TMprisPlayerAdaptor *FPlayerAdaptor;

@@ -1,12 +1,9 @@
 #include "app/desktop/TMprisAdaptorsUnit.h"
 
+#include "app/control/TPlayerControllerUnit.h"
 #include "app/desktop/TMediaPlayerServiceUnit.h"
 #include "playback/TAudioPlayerUnit.h"
 #include "playback/TAudioPlaylistUnit.h"
-#include "ui/StyledControlsUnit.h"
-#include "ui/wrappers/TPlayerControlsPanelWrapperUnit.h"
-
-#include <QAbstractButton>
 
 #include <cmath>
 
@@ -94,16 +91,15 @@ QVariantMap TMprisPlayerAdaptor::Metadata() const
 double TMprisPlayerAdaptor::Volume() const
 {
     // The level kept while muted, so that a step from it is a step from where the user was.
-    return double(AudioPlayer->Volume());
+    return double(FService.Controller().Volume()) / TPlayerController::MaximumVolume;
 }
 
 void TMprisPlayerAdaptor::SetVolume(double Value)
 {
     if (std::isnan(Value))
         return;
-    // Through the window's slider, which stores it as a drag of it would.
-    TStyledTrackBar *slider = FService.Controls().VolumeTrackBar();
-    slider->setValue(qRound(std::clamp(Value, 0.0, 1.0) * slider->maximum()));
+    // A step, stored as the window's keys and wheel store theirs.
+    FService.Controller().SetVolume(qRound(std::clamp(Value, 0.0, 1.0) * TPlayerController::MaximumVolume));
 }
 
 qlonglong TMprisPlayerAdaptor::Position() const
@@ -129,35 +125,33 @@ bool TMprisPlayerAdaptor::CanSeek() const
 
 void TMprisPlayerAdaptor::Next()
 {
-    FService.Controls().NextButton()->click();
+    FService.Controller().Next();
 }
 
 void TMprisPlayerAdaptor::Previous()
 {
-    FService.Controls().PrevButton()->click();
+    FService.Controller().Previous();
 }
 
 void TMprisPlayerAdaptor::Pause()
 {
-    if (AudioPlayer->State() == TAudioPlayerState::psPlaying || AudioPlayer->State() == TAudioPlayerState::psConnecting)
-        AudioPlayer->Pause();
+    FService.Controller().Pause();
 }
 
 void TMprisPlayerAdaptor::PlayPause()
 {
-    // The window's button: from a stop it starts the list in view.
-    FService.Controls().PlayPauseButton()->click();
+    // As the window's button: from a stop it starts the list in view.
+    FService.Controller().PlayPause();
 }
 
 void TMprisPlayerAdaptor::Stop()
 {
-    AudioPlayer->Stop();
+    FService.Controller().Stop();
 }
 
 void TMprisPlayerAdaptor::Play()
 {
-    if (AudioPlayer->State() == TAudioPlayerState::psPaused || AudioPlayer->State() == TAudioPlayerState::psStopped)
-        PlayPause();
+    FService.Controller().Play();
 }
 
 void TMprisPlayerAdaptor::Seek(qlonglong Offset)
@@ -169,7 +163,7 @@ void TMprisPlayerAdaptor::Seek(qlonglong Offset)
         Next();
         return;
     }
-    AudioPlayer->SetPlayingPosition(int(std::max<qlonglong>(target, 0)));
+    FService.Controller().SeekTo(int(std::max<qlonglong>(target, 0)));
 }
 
 void TMprisPlayerAdaptor::SetPosition(const QDBusObjectPath &TrackId, qlonglong Position)
@@ -179,5 +173,5 @@ void TMprisPlayerAdaptor::SetPosition(const QDBusObjectPath &TrackId, qlonglong 
     const qlonglong seconds = Position / MicrosecondsPerSecond;
     if (seconds >= AudioPlayer->CurrentPlaylistItem()->Duration)
         return;
-    AudioPlayer->SetPlayingPosition(int(seconds));
+    FService.Controller().SeekTo(int(seconds));
 }

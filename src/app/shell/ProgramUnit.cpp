@@ -88,7 +88,7 @@ int RunPlayer(TSingleInstance *Instance)
         if (Instance)
             Instance->OnActivationRequested = [&mainForm] { BringToFront(*mainForm); };
         // Goes before the window lets go of the player.
-        const TDesktopIntegration desktop(QDBusConnection::sessionBus(), *mainForm, *mainForm->PlayerControls(),
+        const TDesktopIntegration desktop(QDBusConnection::sessionBus(), *mainForm, mainForm->PlayerController(),
             *mainForm->ArtistImage(), [&mainForm] { BringToFront(*mainForm); });
         mainForm->show();
         // Asked during the start, when no loop ran to end.

@@ -1,5 +1,6 @@
 #include "app/shell/TMainFormUnit.h"
 
+#include "app/control/TPlayerControllerUnit.h"
 #include "app/helpers/TQelmPathManagerUnit.h"
 #include "app/helpers/TVersionInfoUnit.h"
 #include "app/helpers/TextUtilsUnit.h"
@@ -17,7 +18,6 @@
 #include "metadata/views/TMetaDataViewsManagerUnit.h"
 #include "platform/ShellUnit.h"
 #include "playback/TAudioPlayerUnit.h"
-#include "playback/TPlaybackOrderUnit.h"
 #include "settings/TQelmSettingsUnit.h"
 #include "tracks/lists/TLocalAudioDataUnit.h"
 #include "tracks/lists/TSavedTracksDataSetUnit.h"
@@ -232,10 +232,15 @@ void TMainForm::InitializeVisualControls()
     FPlayerControls->OnMuteButtonStateChange = [this](QObject *) { MuteButtonStateChangeEvent(); };
     connect(FPlayerControls->VolumeTrackBar(), &QSlider::sliderReleased, this,
         Application::Guarded([this] { VolumeTrackBarReleased(); }));
-    FVolumeStoreTimer = std::make_unique<QTimer>();
-    FVolumeStoreTimer->setSingleShot(true);
-    FVolumeStoreTimer->setInterval(VolumeStoreDelay);
-    connect(FVolumeStoreTimer.get(), &QTimer::timeout, this, Application::Guarded([this] { StoreVolume(); }));
+    FPlayerControls->VolumeTrackBar()->setRange(0, TPlayerController::MaximumVolume);
+    FPlayerController = std::make_unique<TPlayerController>();
+    FPlayerController->VisiblePlaylist = [this] { return VisiblePlaylist(); };
+    connect(FPlayerController.get(), &TPlayerController::VolumeChanged, this, [this] { ShowVolume(); });
+    connect(FPlayerController.get(), &TPlayerController::MutedChanged, this, [this] { ShowVolume(); });
+    connect(FPlayerController.get(), &TPlayerController::RepeatChanged, FPlayerControls->RepeatButton(),
+        &QAbstractButton::setChecked);
+    connect(FPlayerController.get(), &TPlayerController::ShuffleChanged, FPlayerControls->ShuffleButton(),
+        &QAbstractButton::setChecked);
 
     FLoadingProgressBarWrapper = std::make_unique<TLoadingProgressBarWrapper>(this, ui.LoadingProgressBarControl);
     connect(FLoadingProgressBarWrapper->TrackBar(), &QSlider::valueChanged, this,
@@ -386,10 +391,7 @@ void TMainForm::InitializeKeyboard()
 
 void TMainForm::ApplySettingValues()
 {
-    auto *settings = GetInstance<TQelmSettings>();
-    FPlayerControls->VolumeTrackBar()->setValue(qRound(settings->Volume()));
-    if (settings->MuteFlag())
-        FPlayerControls->SetMuteButtonState(mbMuted);
+    FPlayerController->RestoreVolume();
 }
 
 void TMainForm::SetPlayerEvents()
@@ -505,50 +507,44 @@ void TMainForm::PlaceTabPointers()
 
 void TMainForm::PlayPauseButtonClickEvent(QObject *Sender)
 {
-    switch (AudioPlayer->State()) {
-    case TAudioPlayerState::psStopped:
-        // Only the main bar starts the visible tab's list.
-        if (Sender != FPlayerControls->PlayPauseButton())
-            return;
-        if (FUi->MainTabControl->currentWidget() == FUi->UserAudioTabItem)
-            AudioPlayer->SetPlaylist(FUserAudioData->Playlist());
-        // An artist or album page plays the tracks it shows.
-        else if (FUi->MainTabControl->currentWidget() == FUi->SearchAudioTabItem
-            && FUi->SearchTabControl->currentWidget() == FUi->MetaSearchTabItem
-            && FMetaDataViews->CurrentPagePlaylist())
-            AudioPlayer->SetPlaylist(FMetaDataViews->CurrentPagePlaylist());
-        else if (FUi->MainTabControl->currentWidget() == FUi->SearchAudioTabItem)
-            AudioPlayer->SetPlaylist(FSearchAudioData->Playlist());
-        else
-            AudioPlayer->SetPlaylist(&FLocalAudioData->Playlist());
-        AudioPlayer->PlayFirst();
-        break;
-    case TAudioPlayerState::psPlaying:
-    case TAudioPlayerState::psPaused:
-    case TAudioPlayerState::psConnecting:
-        AudioPlayer->PauseOrResume();
-        break;
-    }
+    // Only the main bar starts the visible tab's list.
+    if (Sender == FPlayerControls->PlayPauseButton())
+        FPlayerController->PlayPause();
+    else
+        FPlayerController->PauseOrResume();
+}
+
+const TAudioPlaylist *TMainForm::VisiblePlaylist() const
+{
+    if (FUi->MainTabControl->currentWidget() == FUi->UserAudioTabItem)
+        return FUserAudioData->Playlist();
+    // An artist or album page plays the tracks it shows.
+    if (FUi->MainTabControl->currentWidget() == FUi->SearchAudioTabItem
+        && FUi->SearchTabControl->currentWidget() == FUi->MetaSearchTabItem && FMetaDataViews->CurrentPagePlaylist())
+        return FMetaDataViews->CurrentPagePlaylist();
+    if (FUi->MainTabControl->currentWidget() == FUi->SearchAudioTabItem)
+        return FSearchAudioData->Playlist();
+    return &FLocalAudioData->Playlist();
 }
 
 void TMainForm::NextTrackButtonClickEvent()
 {
-    AudioPlayer->Next();
+    FPlayerController->Next();
 }
 
 void TMainForm::PrevTrackButtonClickEvent()
 {
-    AudioPlayer->Previous();
+    FPlayerController->Previous();
 }
 
 void TMainForm::RepeatButtonClickEvent()
 {
-    AudioPlayer->PlaybackOrder()->SetIsRepeat(FPlayerControls->RepeatButton()->isChecked());
+    FPlayerController->SetRepeat(FPlayerControls->RepeatButton()->isChecked());
 }
 
 void TMainForm::ShuffleButtonClickEvent()
 {
-    AudioPlayer->PlaybackOrder()->SetIsShuffle(FPlayerControls->ShuffleButton()->isChecked());
+    FPlayerController->SetShuffle(FPlayerControls->ShuffleButton()->isChecked());
 }
 
 void TMainForm::PlaylistButtonClickEvent()
@@ -574,35 +570,42 @@ void TMainForm::PlaylistPopupClosePopup()
 
 void TMainForm::VolumeTrackBarChangeEvent()
 {
+    if (FSyncingVolume)
+        return;
+    const QScopedValueRollback handingOver(FSyncingVolume, true);
     const TStyledTrackBar *slider = FPlayerControls->VolumeTrackBar();
     // While dragged the slider reports its knob; its value follows on release.
-    AudioPlayer->SetVolume(float(slider->sliderPosition()) / float(slider->maximum()));
-    // Keys, the wheel and the desktop step the volume: written once they stop.
-    if (!slider->isSliderDown())
-        FVolumeStoreTimer->start();
+    FPlayerController->SetVolume(
+        slider->sliderPosition(), slider->isSliderDown() ? TVolumeMove::vmDrag : TVolumeMove::vmStep);
 }
 
 void TMainForm::VolumeTrackBarReleased()
 {
-    // Written once a drag ends, not on every step of it.
-    StoreVolume();
-}
-
-void TMainForm::StoreVolume()
-{
-    FVolumeStoreTimer->stop();
-    // The player's volume: the slider sits at 0 while muted.
-    const double volume = qRound(AudioPlayer->Volume() * float(FPlayerControls->VolumeTrackBar()->maximum()));
-    auto *settings = GetInstance<TQelmSettings>();
-    if (settings->Volume() != volume)
-        settings->SetVolume(volume);
+    FPlayerController->EndVolumeDrag();
 }
 
 void TMainForm::MuteButtonStateChangeEvent()
 {
-    const bool muted = FPlayerControls->MuteButtonState() == mbMuted;
-    AudioPlayer->SetMuteFlag(muted);
-    GetInstance<TQelmSettings>()->SetMuteFlag(muted);
+    if (FSyncingVolume)
+        return;
+    const QScopedValueRollback handingOver(FSyncingVolume, true);
+    FPlayerController->SetMuted(FPlayerControls->MuteButtonState() == mbMuted);
+}
+
+void TMainForm::ShowVolume()
+{
+    if (FSyncingVolume)
+        return;
+    const QScopedValueRollback following(FSyncingVolume, true);
+    const bool muted = FPlayerController->Muted();
+    if (!muted)
+        FPlayerControls->SetMuteButtonState(mbNotMuted);
+    // Muted, the bar keeps the level it comes back to; a knob in the user's hand stays there.
+    TStyledTrackBar *slider = FPlayerControls->VolumeTrackBar();
+    if (FPlayerControls->MuteButtonState() == mbNotMuted && !slider->isSliderDown())
+        slider->setValue(FPlayerController->Volume());
+    if (muted)
+        FPlayerControls->SetMuteButtonState(mbMuted);
 }
 
 void TMainForm::PlaybackTrackBarChangeEvent(QObject *Sender)
@@ -615,7 +618,7 @@ void TMainForm::PlaybackTrackBarChangeEvent(QObject *Sender)
     else if (FPlaylistControls->LoadingProgressBar())
         FPlaylistControls->LoadingProgressBar()->AdjustOverlayImage();
     if (FHandlePlayingTrackBarChange)
-        AudioPlayer->SetPlayingPosition(slider->value());
+        FPlayerController->SeekTo(slider->value());
 }
 
 void TMainForm::SaveButtonClick()
@@ -1047,23 +1050,12 @@ void TMainForm::SeekBy(int Seconds)
             Seconds < 0 ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd);
         return;
     }
-    const TAudioPlayerState state = AudioPlayer->State();
-    if (state != TAudioPlayerState::psPlaying && state != TAudioPlayerState::psPaused)
-        return;
-    const int duration = AudioPlayer->CurrentPlaylistItem() ? AudioPlayer->CurrentPlaylistItem()->Duration : 0;
-    AudioPlayer->SetPlayingPosition(qBound(0, AudioPlayer->PlayingPosition() + Seconds, qMax(0, duration - 1)));
+    FPlayerController->SeekBy(Seconds);
 }
 
 void TMainForm::MoveVolumeBy(int Step)
 {
-    // Muted, the slider rests at 0: a step up unmutes at the volume before the mute.
-    if (FPlayerControls->MuteButtonState() == mbMuted) {
-        if (Step > 0)
-            FPlayerControls->SetMuteButtonState(mbNotMuted);
-        return;
-    }
-    TStyledTrackBar *slider = FPlayerControls->VolumeTrackBar();
-    slider->setValue(qBound(slider->minimum(), slider->value() + Step * slider->maximum() / 100, slider->maximum()));
+    FPlayerController->StepVolume(Step);
 }
 
 void TMainForm::FocusSearch()
@@ -1172,8 +1164,8 @@ void TMainForm::closeEvent(QCloseEvent *Event)
     if (!Event->isAccepted())
         return;
     SaveWindowState();
-    if (FVolumeStoreTimer && FVolumeStoreTimer->isActive())
-        StoreVolume();
+    if (FPlayerController)
+        FPlayerController->StorePendingVolume();
     FPlaylistPopup->close();
     ReleasePlayer();
     // Qt would go on while the settings window is open.

@@ -14,6 +14,7 @@ class QLabel;
 class QTimer;
 class QWidget;
 class TArtistImageWrapper;
+class TAudioPlaylist;
 class TAuthOverlay;
 class TCustomPlaylistItem;
 struct TDownloadFailure;
@@ -25,6 +26,7 @@ class TLoadingProgressBarWrapper;
 class TMetaDataViewsManager;
 class TLocalAudioData;
 class TLocalAudioListBox;
+class TPlayerController;
 class TPlayerControlsPanelWrapper;
 class TPlaylistControlsPanelWrapper;
 class TPlaylistListBox;
@@ -61,8 +63,6 @@ public:
     // How often a failed user name is asked again, and the first pause.
     static constexpr int UserNameRetries = 4;
     static constexpr int FirstUserNamePauseMs = 1000;
-    // The volume is stored this long after its last step.
-    static constexpr int VolumeStoreDelay = 500; // ms
 
     TMainForm();
     ~TMainForm() override;
@@ -82,6 +82,8 @@ public:
     TLocalAudioListBox *LocalAudioListBox() const { return FLocalAudioListBox; }
     TPlaylistListBox *AudioPlaylistListBox() const { return FAudioPlaylistListBox; }
     TPlayerControlsPanelWrapper *PlayerControls() const { return FPlayerControls.get(); }
+    // What the window's controls and the desktop's media controls ask of the player.
+    TPlayerController &PlayerController() const { return *FPlayerController; }
     TArtistImageWrapper *ArtistImage() const { return FArtistImage.get(); }
     TPlaylistControlsPanelWrapper *PlaylistControls() const { return FPlaylistControls.get(); }
     TLoadingProgressBarWrapper *LoadingProgressBarWrapper() const { return FLoadingProgressBarWrapper.get(); }
@@ -137,6 +139,8 @@ private:
 
     // Player bar
     void PlayPauseButtonClickEvent(QObject *Sender);
+    // The list of the tab in view, which Play starts from a stop.
+    const TAudioPlaylist *VisiblePlaylist() const;
     void NextTrackButtonClickEvent();
     void PrevTrackButtonClickEvent();
     void RepeatButtonClickEvent();
@@ -145,9 +149,9 @@ private:
     void PlaylistPopupClosePopup();
     void VolumeTrackBarChangeEvent();
     void VolumeTrackBarReleased();
-    // Stores the slider's volume now, in place of a store still waiting.
-    void StoreVolume();
     void MuteButtonStateChangeEvent();
+    // The volume slider and the mute button follow the controller, whoever moved it.
+    void ShowVolume();
     void PlaybackTrackBarChangeEvent(QObject *Sender);
     void SaveButtonClick();
     void AddToMyMusicButtonClick();
@@ -245,8 +249,9 @@ private:
     TPlaylistListBox *FAudioPlaylistListBox = nullptr;
     TMetaDataViewsManager *FMetaDataViews = nullptr;
 
-    // Steps of the volume (keys, wheel, the desktop) are stored once they stop.
-    std::unique_ptr<QTimer> FVolumeStoreTimer;
+    std::unique_ptr<TPlayerController> FPlayerController;
+    // Set while the volume bar and the controller hand a change over: neither follows it back.
+    bool FSyncingVolume = false;
     bool FHandlePlayingTrackBarChange = false;
     bool FIsSignedIn = false;
     // Single shot: runs only while a failed user name waits to be asked again.

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QTimer;
+class TAudioPlaylist;
+
+// How a move of the volume comes: steps (keys, the wheel, the desktop) are
+// stored once they stop; the moves of a drag are not stored, its end is.
+enum class TVolumeMove { vmStep, vmDrag };
+
+// What is asked of the player, whichever control asks it: the window's
+// buttons and keys, or the desktop's media controls. It keeps the volume and
+// the mute with their stored values, and tells its listeners when they, the
+// repeat or the shuffle change, so that every control shows the same.
+class TPlayerController : public QObject
+{
+    Q_OBJECT
+public:
+    // The volume runs from 0 to this, as stored.
+    static constexpr int MaximumVolume = 100;
+    // Steps of the volume are stored this long after the last one.
+    static constexpr int VolumeStoreDelay = 500; // ms
+
+    TPlayerController();
+
+    // The list that Play starts from a stop (the one in view), or null.
+    std::function<const TAudioPlaylist *()> VisiblePlaylist;
+
+    // Resumes; from a stop starts the visible list.
+    void Play();
+    // Pauses what plays or connects.
+    void Pause();
+    // Pauses or resumes; from a stop starts the visible list.
+    void PlayPause();
+    // Pauses or resumes; a stop stays a stop.
+    void PauseOrResume();
+    void Stop();
+    void Next();
+    void Previous();
+    // Plays List from its track at Index.
+    void PlayList(const TAudioPlaylist &List, int Index);
+    // Seeks while a track plays or is paused.
+    void SeekTo(int Seconds);
+    // Seeks by Seconds, staying within the track.
+    void SeekBy(int Seconds);
+
+    // Gives the player the stored volume and mute.
+    void RestoreVolume();
+    int Volume() const { return FVolume; }
+    // Moving the volume unmutes.
+    void SetVolume(int Value, TVolumeMove Move = TVolumeMove::vmStep);
+    // Stores the volume a drag left.
+    void EndVolumeDrag();
+    // A step up while muted unmutes where the user was; a step down keeps the mute.
+    void StepVolume(int Step);
+    // Stores a step's volume that still waits for its store (at the end).
+    void StorePendingVolume();
+    bool Muted() const { return FMuted; }
+    void SetMuted(bool Value);
+    bool Repeat() const;
+    void SetRepeat(bool Value);
+    bool Shuffle() const;
+    void SetShuffle(bool Value);
+
+Q_SIGNALS:
+    void VolumeChanged(int Value);
+    void MutedChanged(bool Value);
+    void RepeatChanged(bool Value);
+    void ShuffleChanged(bool Value);
+
+private:
+    void PlayVisibleList();
+    void StoreVolume();
+
+    int FVolume = 0;
+    bool FMuted = false;
+    // Single shot: runs only while a step's volume waits to be stored.
+    QTimer *FVolumeStoreTimer;
+};
