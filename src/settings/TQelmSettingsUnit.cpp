@@ -37,7 +37,8 @@ TQelmSettings::TQelmSettings() :
     DeclareValue(CustomMusicFolderFlagKey, TVariant::FromBoolean(false));
     DeclareValue(CustomMusicFolderPathKey, TVariant::FromString(GetDefaultMusicFolderPath()));
     DeclareValue(WindowGeometryKey, TVariant::FromString(QString()));
-    DeclareValue(MainTabKey, TVariant::FromInteger(0), TVariant::FromInteger(0), TVariant::FromInteger(2));
+    // The window caps the tab at the last of its tabs.
+    DeclareValue(MainTabKey, TVariant::FromInteger(0), TVariant::FromInteger(0));
     DeclareValue(AutoUpdateCheckKey, TVariant::FromBoolean(true));
     DeclareValue(TrackNotificationsFlagKey, TVariant::FromBoolean(true));
 }

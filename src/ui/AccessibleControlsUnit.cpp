@@ -131,7 +131,7 @@ void Renew(QWidget *Control)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
 }
 
-void MarkPageTabs(QWidget *List, std::initializer_list<QAbstractButton *> Tabs)
+void MarkPageTabs(QWidget *List, const QList<QAbstractButton *> &Tabs)
 {
     Mark(List, QAccessible::PageTabList);
     for (QAbstractButton *tab : Tabs)

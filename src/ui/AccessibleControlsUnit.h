@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 #include <initializer_list>
 
 class QAbstractButton;
@@ -15,7 +17,7 @@ namespace AccessibleControls {
 // Makes Qt ask this unit first for the interfaces made from now on; once.
 void Install();
 // Tabs are the page tabs of List, a page tab list.
-void MarkPageTabs(QWidget *List, std::initializer_list<QAbstractButton *> Tabs);
+void MarkPageTabs(QWidget *List, const QList<QAbstractButton *> &Tabs);
 // Buttons are one exclusive group of choices (radio buttons) inside Group,
 // when one is given.
 void MarkExclusiveGroup(QWidget *Group, std::initializer_list<QAbstractButton *> Buttons);

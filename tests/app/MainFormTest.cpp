@@ -6,6 +6,7 @@
 #include "app/globals/TGlobalObjectsUnit.h"
 #include "app/helpers/TQelmPathManagerUnit.h"
 #include "app/helpers/TVersionInfoUnit.h"
+#include "app/helpers/TextUtilsUnit.h"
 #include "app/shell/ProgramUnit.h"
 #include "app/shell/TMainFormTooltipUnit.h"
 #include "app/shell/TMainFormUnit.h"
@@ -45,7 +46,9 @@
 #include "ui/tracklists/TLocalAudioListBoxUnit.h"
 #include "ui/tracklists/TPlaylistListBoxUnit.h"
 #include "ui/tracklists/TVKAudioListBoxUnit.h"
+#include "ui/wrappers/TArtistImageWrapperUnit.h"
 #include "ui/wrappers/TLoadingProgressBarWrapperUnit.h"
+#include "ui/wrappers/TPlayerBarUnit.h"
 #include "ui/wrappers/TPlayerControlsPanelWrapperUnit.h"
 #include "ui/wrappers/TPlaylistControlsPanelWrapperUnit.h"
 #include "ui/wrappers/TSearchEditWrapperUnit.h"
@@ -65,6 +68,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QCursor>
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -510,6 +514,115 @@ TEST_F(MainFormTest, TheBufferAnimationsEndWithTheTrackAndAtAWholeBuffer)
     AudioPlayer->OnStop(AudioPlayer);
     AudioPlayer->OnDownloadProgress(AudioPlayer, 100);
     EXPECT_EQ(running(), std::make_pair(false, false)) << "a buffer whole at once";
+}
+
+// The main bar and the pop-up's bar show the same of the player after each
+// of its events: the play/pause symbol and its name, the position, the seek
+// slider, the buffer and its animation, the title.
+TEST_F(MainFormTest, BothBarsFollowThePlayersEventsAlike)
+{
+    Open();
+    ASSERT_TRUE(PlayLongTrack());
+    ASSERT_TRUE(WaitFor([] { return AudioPlayer->PlayingPosition() >= 2; }));
+    AudioPlayer->Pause();
+    ASSERT_TRUE(WaitForState(TAudioPlayerState::psPaused));
+    const TCustomPlaylistItem &item = *AudioPlayer->CurrentPlaylistItem();
+    const int position = AudioPlayer->PlayingPosition();
+    struct TBarView
+    {
+        TPlayPauseButtonState State;
+        QString PlayPauseName, PositionText;
+        bool SliderShown;
+        int Slider, Duration;
+        bool BufferEnabled;
+        int Buffer;
+        bool Animated;
+        QString Artist, Title;
+        bool operator==(const TBarView &) const = default;
+    };
+    const auto viewOf = [](TPlayPauseButtonState State, const QAbstractButton *PlayPause, const QLabel *Position,
+                            const TLoadingProgressBarWrapper *Bar, const TTitleLabelWrapper *Label) {
+        const QAbstractAnimation *animation = Bar->LoadingAnimation();
+        return TBarView {State, PlayPause->accessibleName(), Position->text(), !Bar->TrackBar()->isHidden(),
+            Bar->TrackBar()->value(), Bar->TrackBar()->maximum(), Bar->ProgressBar()->isEnabled(),
+            Bar->ProgressBar()->value(), animation && animation->state() == QAbstractAnimation::Running,
+            Label->Artist(), Label->Title()};
+    };
+    const auto mainBar = [&] {
+        return viewOf(Form->PlayerControls()->PlayPauseButtonState(), Form->PlayerControls()->PlayPauseButton(),
+            Layout().DurationLabel, Form->LoadingProgressBarWrapper(), Form->TitleLabel());
+    };
+    const auto popupBar = [&] {
+        const TPlaylistControlsPanelWrapper *popup = Form->PlaylistControls();
+        return viewOf(popup->PlayPauseButtonState(), popup->PlayPauseButton(), popup->DurationLabel(),
+            popup->LoadingProgressBar(), popup->TitleLabel());
+    };
+    const QString play = LocalizationManager->getValue(QStringLiteral("PC_PlayButton_Caption"));
+    const QString pause = LocalizationManager->getValue(QStringLiteral("PC_PauseButton_Caption"));
+    const QString zero = SecondsToTimeString(0);
+    const QString at = SecondsToTimeString(position);
+    struct TStep
+    {
+        const char *Name;
+        std::function<void()> Raise;
+        TBarView Expected;
+    };
+    const TStep steps[] = {
+        {"stop", [] { AudioPlayer->OnStop(AudioPlayer); },
+            {pbPlay, play, QString(), false, 0, item.Duration, false, 0, false, QString(), QString()}},
+        {"connection start", [] { AudioPlayer->OnConnectionStart(AudioPlayer); },
+            {pbPause, pause, zero, true, 0, item.Duration, true, 0, false, item.Artist, item.Title}},
+        // The first part starts the animation, which fills the bar.
+        {"part of the buffer", [] { AudioPlayer->OnDownloadProgress(AudioPlayer, 40); },
+            {pbPause, pause, zero, true, 0, item.Duration, true, 100, true, item.Artist, item.Title}},
+        {"more of the buffer", [] { AudioPlayer->OnDownloadProgress(AudioPlayer, 60); },
+            {pbPause, pause, zero, true, 0, item.Duration, true, 60, true, item.Artist, item.Title}},
+        {"position", [] { AudioPlayer->OnPlayingPositionChange(AudioPlayer); },
+            {pbPause, pause, at, true, position, item.Duration, true, 60, true, item.Artist, item.Title}},
+        {"pause", [] { AudioPlayer->OnPause(AudioPlayer); },
+            {pbPlay, play, at, true, position, item.Duration, true, 60, true, item.Artist, item.Title}},
+        {"whole buffer", [] { AudioPlayer->OnDownloadProgress(AudioPlayer, 100); },
+            {pbPlay, play, at, true, position, item.Duration, true, 100, false, item.Artist, item.Title}},
+        {"a local file", [] { AudioPlayer->OnStartPlayingLocalFile(AudioPlayer); },
+            {pbPause, pause, zero, true, 0, item.Duration, true, 100, false, item.Artist, item.Title}},
+        {"stop again", [] { AudioPlayer->OnStop(AudioPlayer); },
+            {pbPlay, play, QString(), false, 0, item.Duration, false, 0, false, QString(), QString()}},
+    };
+    for (const TStep &step : steps) {
+        SCOPED_TRACE(step.Name);
+        step.Raise();
+        const TBarView main = mainBar();
+        EXPECT_TRUE(main == step.Expected) << "main bar: " << main.PositionText.toStdString() << ' ' << main.Slider
+                                           << ' ' << main.Buffer << ' ' << main.Artist.toStdString();
+        const TBarView popup = popupBar();
+        EXPECT_TRUE(popup == step.Expected) << "pop-up bar: " << popup.PositionText.toStdString() << ' ' << popup.Slider
+                                            << ' ' << popup.Buffer << ' ' << popup.Artist.toStdString();
+    }
+    EXPECT_EQ(Form->ArtistImage()->Artist(), item.Artist) << "the main bar's picture";
+}
+
+// What only the main bar has, volume, mute, repeat and shuffle, it takes
+// through its own controls; the pop-up's bar takes nothing of them.
+TEST_F(MainFormTest, OnlyTheMainBarTakesVolumeMuteRepeatAndShuffle)
+{
+    Open();
+    TPlayerControlsPanelWrapper &controls = *Form->PlayerControls();
+    TMainPlayerBar main({controls, *Form->LoadingProgressBarWrapper(), *Form->TitleLabel(), *Layout().DurationLabel,
+        *Form->ArtistImage()});
+    TPopupPlayerBar popup(*Form->PlaylistControls());
+    for (IPlayerBar *bar : {static_cast<IPlayerBar *>(&popup), static_cast<IPlayerBar *>(&main)}) {
+        bar->SetVolume(30);
+        bar->SetRepeat(true);
+        bar->SetShuffle(true);
+        bar->SetMuted(true);
+    }
+    EXPECT_EQ(controls.MuteButtonState(), mbMuted);
+    EXPECT_TRUE(AudioPlayer->MuteFlag());
+    EXPECT_TRUE(controls.RepeatButton()->isChecked());
+    EXPECT_TRUE(controls.ShuffleButton()->isChecked());
+    main.SetMuted(false);
+    EXPECT_EQ(controls.VolumeTrackBar()->value(), 30);
+    EXPECT_FLOAT_EQ(AudioPlayer->Volume(), 0.30f);
 }
 
 TEST_F(MainFormTest, TheKeyboardDrivesThePlayer)
@@ -1137,6 +1250,77 @@ TEST_F(MainFormTest, SizePositionAndTheLastTabAreRemembered)
     EXPECT_TRUE(Layout().LocalTabButton->isChecked());
 }
 
+// Each tab's button shows its page and its pointer under itself alone, its
+// list is the one the main bar's Play starts, and its caption and least
+// widths follow the language.
+TEST_F(MainFormTest, EachTabShowsItsPageAndPointerAndPlaysItsList)
+{
+    Open();
+    struct TCase
+    {
+        QAbstractButton *Button;
+        QWidget *Page;
+        const char *Pointer;
+        const TAudioPlaylist *Playlist;
+        const char *CaptionKey;
+        int RussianWidth, EnglishWidth;
+    };
+    const TCase tabs[] = {
+        {Layout().UserTabButton, Layout().UserAudioTabItem, "UserTabPointer", Form->UserAudioData().Playlist(),
+            "MTCB_MyMusicTabButton_Caption", 117, 90},
+        {Layout().SearchTabButton, Layout().SearchAudioTabItem, "SearchTabPointer", Form->SearchAudioData().Playlist(),
+            "MTCB_SearchTabButton_Caption", 82, 82},
+        {Layout().LocalTabButton, Layout().LocalAudioTabItem, "LocalTabPointer", &Form->LocalAudioData().Playlist(),
+            "MTCB_LocalTabButton_Caption", 91, 110},
+    };
+    for (const TCase &tab : tabs) {
+        SCOPED_TRACE(tab.Pointer);
+        QTest::mouseClick(tab.Button, Qt::LeftButton);
+        EXPECT_EQ(Layout().MainTabControl->currentWidget(), tab.Page);
+        EXPECT_EQ(Form->VisiblePlaylist(), tab.Playlist);
+        for (const TCase &other : tabs) {
+            auto *pointer = Layout().TabStrip->findChild<QWidget *>(QLatin1String(other.Pointer));
+            ASSERT_TRUE(pointer);
+            EXPECT_EQ(other.Button->isChecked(), &other == &tab) << other.Pointer;
+            EXPECT_EQ(pointer->isVisible(), &other == &tab) << other.Pointer;
+            EXPECT_NEAR(pointer->geometry().center().x(), other.Button->geometry().center().x(), 1) << other.Pointer;
+        }
+    }
+    for (const auto &[language, russian] : {std::pair {"ru", true}, std::pair {"en", false}}) {
+        SelectLanguage(QLatin1String(language));
+        for (const TCase &tab : tabs) {
+            SCOPED_TRACE(tab.Pointer);
+            EXPECT_EQ(tab.Button->text(), LocalizationManager->getValue(QLatin1String(tab.CaptionKey)));
+            EXPECT_EQ(tab.Button->minimumWidth(), russian ? tab.RussianWidth : tab.EnglishWidth) << language;
+        }
+    }
+}
+
+// The tab remembered when the window closed opens again; an index beyond the
+// tabs opens the last one, and one below them the first.
+TEST_F(MainFormTest, TheRememberedTabOpensAgainWithinTheTabs)
+{
+    Open(false);
+    struct TCase
+    {
+        int Stored;
+        QWidget *Ui::TMainFormLayout::*Page;
+    };
+    const TCase cases[] = {{1, &Ui::TMainFormLayout::SearchAudioTabItem}, {2, &Ui::TMainFormLayout::LocalAudioTabItem},
+        {7, &Ui::TMainFormLayout::LocalAudioTabItem}, {-3, &Ui::TMainFormLayout::UserAudioTabItem},
+        {0, &Ui::TMainFormLayout::UserAudioTabItem}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Stored);
+        Form->close();
+        GetInstance<TQelmSettings>()->SetMainTab(c.Stored);
+        Globals.reset();
+        Form.reset();
+        Globals = std::make_unique<TGlobalObjects>();
+        Form = THandleCreateExceptionForm::CreateForm<TMainForm>();
+        EXPECT_EQ(Layout().MainTabControl->currentWidget(), Layout().*c.Page);
+    }
+}
+
 // Sign in through the cookie file, play, download, find the download on top
 // of Downloads, play it from the file, delete it into the trash and exit 0:
 // the program body with its real window.
@@ -1642,6 +1826,36 @@ TEST_F(MainFormTest, TooltipsSayWhatTheControlsDoAndStayInsideTheWindow)
         << "no room above the header: below it";
     QTest::mouseClick(Layout().SearchTabButton, Qt::LeftButton);
     EXPECT_FALSE(tooltip.TooltipControl().IsVisible()) << "a click puts it away";
+}
+
+// Resting the pointer on a control shows the text the window gives it, at
+// that control's distance.
+TEST_F(MainFormTest, TheTooltipShowsTheWindowsTextOverThePointedControl)
+{
+    Open();
+    TTooltip &tooltip = Form->Tooltip().Tooltip();
+    TTooltipControlWrapper &shown = Form->Tooltip().TooltipControl();
+    struct TCase
+    {
+        QWidget *Control;
+        const char *Key;
+        int Offset;
+    };
+    const TCase cases[] = {
+        {Form->PlayerControls()->RepeatButton(), "PC_RepeatButton_Caption", 2},
+        {Form->PlayerControls()->PlaylistButton(), "PC_CurrentPlaylistButton_Caption", 3},
+        {Layout().SaveButton, "SaveTrackButton_SaveTrack_Hint", 2},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Key);
+        QCursor::setPos(c.Control->mapToGlobal(c.Control->rect().center()));
+        tooltip.Tick();
+        tooltip.Tick();
+        ASSERT_EQ(tooltip.PointedControl(), c.Control);
+        EXPECT_TRUE(shown.IsVisible());
+        EXPECT_EQ(shown.Text()->text(), LocalizationManager->getValue(QLatin1String(c.Key)));
+        EXPECT_EQ(shown.VerticalOffset, c.Offset);
+    }
 }
 
 // The title the desktop shows, as Qt's platform windows make it: the

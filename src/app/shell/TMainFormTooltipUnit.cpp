@@ -1,6 +1,5 @@
 #include "app/shell/TMainFormTooltipUnit.h"
 
-#include "localization/TQelmLocalizationUnit.h"
 #include "ui/StyleResourceUnit.h"
 #include "ui/StyledControlsUnit.h"
 #include "ui/animations/TVirtualAddTrackAnimationUnit.h"
@@ -34,7 +33,6 @@ TMainFormTooltip::TMainFormTooltip(QWidget *AForm, TSubjects ASubjects) :
     panel->hide();
     FTooltipControl = new TTooltipControlWrapper(AForm, panel);
     FTooltip = new TTooltip(this, FTooltipControl);
-    FTooltip->BeforeShow = [this](TObject *) { BeforeShow(); };
     qApp->installEventFilter(this);
 }
 
@@ -93,13 +91,4 @@ bool TMainFormTooltip::eventFilter(QObject *Watched, QEvent *Event)
     if (Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::KeyPress)
         FTooltipControl->Hide();
     return QObject::eventFilter(Watched, Event);
-}
-
-void TMainFormTooltip::BeforeShow()
-{
-    int offset = DefaultVerticalOffset;
-    const QString key = KeyFor(FTooltip->PointedControl(), offset);
-    FTooltipControl->VerticalOffset = offset;
-    if (!key.isEmpty())
-        FTooltip->Text = LocalizationManager->getValue(key);
 }

@@ -9,9 +9,9 @@ class QWidget;
 class TTooltip;
 class TTooltipControlWrapper;
 
-// The main window's one tooltip: the text over the row buttons, the player
-// bar's buttons and the header's buttons, in the active language, at each
-// control's own distance, kept inside the window.
+// The main window's one tooltip: which text goes over the row buttons, the
+// player bar's buttons and the header's buttons, at each control's own
+// distance, kept inside the window. The window's before-show handler asks it.
 class TMainFormTooltip : public QObject
 {
 public:
@@ -46,8 +46,6 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
-    void BeforeShow();
-
     TSubjects FSubjects;
     TTooltipControlWrapper *FTooltipControl;
     TTooltip *FTooltip;

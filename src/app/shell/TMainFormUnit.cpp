@@ -31,10 +31,12 @@
 #include "ui/tracklists/TVKAudioListBoxUnit.h"
 #include "ui/wrappers/TArtistImageWrapperUnit.h"
 #include "ui/wrappers/TLoadingProgressBarWrapperUnit.h"
+#include "ui/wrappers/TPlayerBarUnit.h"
 #include "ui/wrappers/TPlayerControlsPanelWrapperUnit.h"
 #include "ui/wrappers/TPlaylistControlsPanelWrapperUnit.h"
 #include "ui/wrappers/TSearchEditWrapperUnit.h"
 #include "ui/wrappers/TTitleLabelWrapperUnit.h"
+#include "ui/wrappers/TTooltipUnit.h"
 #include "vkapi/TVKAPIManagerUnit.h"
 #include "vkapi/TVKAPIRequestManagerUnit.h"
 #include "vkweb/TVKEmulationAuthManagerUnit.h"
@@ -76,16 +78,50 @@ constexpr int SearchIndicatorHeight = 16;
 constexpr int SearchIndicatorRightMargin = 8;
 constexpr int TabPointerHeight = 3;
 
-// The least widths of the controls whose captions differ most in length, by
-// language identifier: My Music, Search and Downloads tabs, the search modes.
-struct TLanguageWidths
+// A control's least width in a language whose captions run long: a longer
+// caption still shows whole, and any other language keeps the width it found.
+struct TLeastWidth
 {
     quint32 LanguageID;
-    int UserTab, SearchTab, LocalTab, SearchModes;
+    int Width;
 };
-constexpr TLanguageWidths LanguageWidths[] = {{1049, 117, 82, 91, 160}, {1033, 90, 82, 110, 140}};
+using TLeastWidths = std::vector<TLeastWidth>;
+const TLeastWidths SearchModesWidths = {{1049, 160}, {1033, 140}};
+
+void ApplyLeastWidth(QWidget *Control, const TLeastWidths &Widths)
+{
+    for (const TLeastWidth &width : Widths)
+        if (width.LanguageID == LocalizationManager->GetActiveLCID())
+            Control->setMinimumWidth(width.Width);
+}
+
+// The shape under a tab's button: only the chosen tab's shows.
+QWidget *NewTabPointer(QWidget *TabStrip, const char *Name)
+{
+    auto *shape = new QWidget(TabStrip);
+    shape->setObjectName(QString::fromLatin1(Name));
+    shape->setProperty(StyleLookupProperty, QStringLiteral("tabpointerstyle"));
+    shape->setAttribute(Qt::WA_StyledBackground);
+    shape->setAttribute(Qt::WA_TransparentForMouseEvents);
+    shape->resize(TabPointerWidth, TabPointerHeight);
+    return shape;
+}
 
 } // namespace
+
+struct TMainForm::TMainTab
+{
+    QAbstractButton *Button;
+    QWidget *Page;
+    TDynamicListBox *List;
+    const char *PointerName;
+    // What the main bar's Play starts when nothing plays.
+    std::function<const TAudioPlaylist *()> Playlist;
+    const char *CaptionKey;
+    TLeastWidths Widths;
+    // Made from PointerName when the tabs are made.
+    QWidget *Pointer = nullptr;
+};
 
 TMainForm::TMainForm() : FUi(std::make_unique<Ui::TMainFormLayout>())
 {
@@ -216,7 +252,7 @@ void TMainForm::InitializeVisualControls()
 
     // The playing track's artist is a link to the artist's page.
     FTitleLabel = std::make_unique<TTitleLabelWrapper>(this, true, ui.TitleLabelControl);
-    FTitleLabel->OnArtistTextClick = [this](QObject *) { PlayingArtistClick(); };
+    FTitleLabel->OnArtistTextClick = [this](QObject *) { TitleArtistTextClickEvent(); };
 
     FPlayerControls = std::make_unique<TPlayerControlsPanelWrapper>(this, ui.PlayerControlsPanel);
     const auto bind = [this](QAbstractButton *Button, auto Handler) {
@@ -264,44 +300,38 @@ void TMainForm::InitializeVisualControls()
     FPlaylistControls->setPrevButtonClickEvent([this](QObject *) { PrevTrackButtonClickEvent(); });
     FPlaylistControls->setNextButtonClickEvent([this](QObject *) { NextTrackButtonClickEvent(); });
     FPlaylistControls->setPlaybackTrackBarChangeEvent([this](QObject *Sender) { PlaybackTrackBarChangeEvent(Sender); });
+    FPlayerBars.push_back(std::make_unique<TMainPlayerBar>(TMainPlayerBar::TParts {
+        *FPlayerControls, *FLoadingProgressBarWrapper, *FTitleLabel, *ui.DurationLabel, *FArtistImage}));
+    FPlayerBars.push_back(std::make_unique<TPopupPlayerBar>(*FPlaylistControls));
 
     FTooltip = new TMainFormTooltip(this,
         {ui.SaveButton, ui.AddToMyMusicButton, FPlayerControls->PlaylistButton(), FPlayerControls->RepeatButton(),
             FPlayerControls->ShuffleButton(), FSettingsButton, FLogoutButton,
             [] { return AudioPlayer->CurrentPlaylistItem() != nullptr; }});
+    FTooltip->Tooltip().BeforeShow = [this](TObject *) { TooltipBeforeShow(); };
 
-    // The pointers under the tab buttons: only the chosen tab's shows.
-    const auto pointer = [&ui](const char *Name) {
-        auto *shape = new QWidget(ui.TabStrip);
-        shape->setObjectName(QString::fromLatin1(Name));
-        shape->setProperty(StyleLookupProperty, QStringLiteral("tabpointerstyle"));
-        shape->setAttribute(Qt::WA_StyledBackground);
-        shape->setAttribute(Qt::WA_TransparentForMouseEvents);
-        shape->resize(TabPointerWidth, TabPointerHeight);
-        return shape;
-    };
-    FUserTabPointer = pointer("UserTabPointer");
-    FSearchTabPointer = pointer("SearchTabPointer");
-    FLocalTabPointer = pointer("LocalTabPointer");
-    for (QAbstractButton *button : {static_cast<QAbstractButton *>(ui.UserTabButton),
-             static_cast<QAbstractButton *>(ui.SearchTabButton), static_cast<QAbstractButton *>(ui.LocalTabButton)})
-        bind(button, [this, button] { MainTabControlTabButtonClick(button); });
     for (QAbstractButton *button :
         {static_cast<QAbstractButton *>(ui.SearchTrackButton), static_cast<QAbstractButton *>(ui.SearchArtistButton),
             static_cast<QAbstractButton *>(ui.SearchAlbumButton)})
         bind(button, [this, button] { SearchTabControlTabButtonClick(button); });
-    AccessibleControls::MarkPageTabs(ui.TabStrip, {ui.UserTabButton, ui.SearchTabButton, ui.LocalTabButton});
     AccessibleControls::MarkExclusiveGroup(
         ui.SearchTabButtonsRectangle, {ui.SearchTrackButton, ui.SearchArtistButton, ui.SearchAlbumButton});
     bind(ui.SaveButton, [this] { SaveButtonClick(); });
     bind(ui.AddToMyMusicButton, [this] { AddToMyMusicButtonClick(); });
 
     FNote = new TWindowNote(centralWidget());
-    // Over the whole client area but the header strip; the notes stay in front.
-    FAuthOverlay = new TAuthOverlay(centralWidget(), ui.WindowBorder, FNote, *FVKEmulationManager, *FVKAPIManager);
-    FNote->raise();
+    InitializeAuthManagerView();
     InitializeListBoxes();
+    InitializeMetaViews();
+    InitializeMainTabs();
     InitializeKeyboard();
+}
+
+void TMainForm::InitializeAuthManagerView()
+{
+    // Over the whole client area but the header strip; the notes stay in front.
+    FAuthOverlay = new TAuthOverlay(centralWidget(), FUi->WindowBorder, FNote, *FVKEmulationManager, *FVKAPIManager);
+    FNote->raise();
 }
 
 void TMainForm::FindTitleParts()
@@ -327,10 +357,8 @@ void TMainForm::FindTitleParts()
 void TMainForm::InitializeListBoxes()
 {
     Ui::TMainFormLayout &ui = *FUi;
-    const auto trackState = [this](int AID, int OwnerID, TTrackState &State, int &Percent) {
-        GetTrackStateRequest(AID, OwnerID, State, Percent);
-    };
-    const auto saveTrack = [this](const TVKAudioPlaylistItem &Item) { SaveTrackRequest(Item); };
+    const auto trackState = std::bind_front(&TMainForm::GetTrackStateRequest, this);
+    const auto saveTrack = std::bind_front(&TMainForm::SaveTrackRequest, this);
 
     FVKUserAudioListBox = new TVKUserAudioListBox(this, nullptr, PanelClassOf<TVKAudioListBoxItem>(),
         ui.VKUserAudioListBoxScrollBar, ui.VKUserAudioListBoxSurface);
@@ -360,11 +388,44 @@ void TMainForm::InitializeListBoxes()
     FAudioPlaylistListBox->SetItemHeight(24);
     FAudioPlaylistListBox->InitializeWhenShown();
     FAudioPlaylistListBox->SetData(AudioPlayer->Playlist());
+}
 
+void TMainForm::InitializeMetaViews()
+{
+    Ui::TMainFormLayout &ui = *FUi;
     FMetaDataViews = new TMetaDataViewsManager(this,
         {ui.MetaDataNavigateTagsRectangle, ui.MetaDataTabControl, ui.ArtistSearchTabItem, ui.AlbumSearchTabItem,
             ui.ArtistPageTabItem, ui.AlbumPageTabItem},
-        *FVKEmulationManager, *FLastFMRequestManager, trackState, saveTrack, FListAnimations->Seam());
+        *FVKEmulationManager, *FLastFMRequestManager, std::bind_front(&TMainForm::GetTrackStateRequest, this),
+        std::bind_front(&TMainForm::SaveTrackRequest, this), FListAnimations->Seam());
+}
+
+void TMainForm::InitializeMainTabs()
+{
+    Ui::TMainFormLayout &ui = *FUi;
+    FTabs = {
+        {ui.UserTabButton, ui.UserAudioTabItem, FVKUserAudioListBox, "UserTabPointer",
+            [this] { return FUserAudioData->Playlist(); }, "MTCB_MyMusicTabButton_Caption", {{1049, 117}, {1033, 90}}},
+        {ui.SearchTabButton, ui.SearchAudioTabItem, FVKSearchAudioListBox, "SearchTabPointer",
+            [this]() -> const TAudioPlaylist * {
+                // An artist or album page plays the tracks it shows.
+                if (FUi->SearchTabControl->currentWidget() == FUi->MetaSearchTabItem
+                    && FMetaDataViews->CurrentPagePlaylist())
+                    return FMetaDataViews->CurrentPagePlaylist();
+                return FSearchAudioData->Playlist();
+            },
+            "MTCB_SearchTabButton_Caption", {{1049, 82}, {1033, 82}}},
+        {ui.LocalTabButton, ui.LocalAudioTabItem, FLocalAudioListBox, "LocalTabPointer",
+            [this] { return &FLocalAudioData->Playlist(); }, "MTCB_LocalTabButton_Caption", {{1049, 91}, {1033, 110}}},
+    };
+    QList<QAbstractButton *> buttons;
+    for (TMainTab &tab : FTabs) {
+        tab.Pointer = NewTabPointer(ui.TabStrip, tab.PointerName);
+        connect(tab.Button, &QAbstractButton::clicked, this,
+            Application::Guarded([this, button = tab.Button] { MainTabControlTabButtonClick(button); }));
+        buttons.append(tab.Button);
+    }
+    AccessibleControls::MarkPageTabs(ui.TabStrip, buttons);
 }
 
 void TMainForm::InitializeKeyboard()
@@ -415,41 +476,45 @@ void TMainForm::RestoreWindowState()
     const QByteArray geometry = settings->WindowGeometry();
     if (!geometry.isEmpty())
         restoreGeometry(geometry);
-    QAbstractButton *tabs[] = {FUi->UserTabButton, FUi->SearchTabButton, FUi->LocalTabButton};
-    MainTabControlTabButtonClick(tabs[settings->MainTab()]);
+    // The table's last tab caps an index beyond it.
+    MainTabControlTabButtonClick(FTabs[qBound(0, settings->MainTab(), int(FTabs.size()) - 1)].Button);
 }
 
 void TMainForm::SaveWindowState()
 {
     auto *settings = GetInstance<TQelmSettings>();
     settings->SetWindowGeometry(saveGeometry());
-    settings->SetMainTab(FUi->MainTabControl->currentIndex());
+    if (const TMainTab *tab = VisibleTab())
+        settings->SetMainTab(int(tab - FTabs.data()));
 }
 
 // ---- Tabs and search
 
 void TMainForm::MainTabControlTabButtonClick(QObject *Sender)
 {
-    Ui::TMainFormLayout &ui = *FUi;
-    struct TTab
-    {
-        QAbstractButton *Button;
-        QWidget *Page;
-        QWidget *Pointer;
-        TDynamicListBox *List;
-    };
-    const TTab tabs[] = {{ui.UserTabButton, ui.UserAudioTabItem, FUserTabPointer, FVKUserAudioListBox},
-        {ui.SearchTabButton, ui.SearchAudioTabItem, FSearchTabPointer, FVKSearchAudioListBox},
-        {ui.LocalTabButton, ui.LocalAudioTabItem, FLocalTabPointer, FLocalAudioListBox}};
-    for (const TTab &tab : tabs) {
+    for (const TMainTab &tab : FTabs) {
         const bool chosen = tab.Button == Sender;
         tab.Button->setChecked(chosen);
         tab.Pointer->setVisible(chosen);
         if (chosen) {
-            ui.MainTabControl->setCurrentWidget(tab.Page);
+            FUi->MainTabControl->setCurrentWidget(tab.Page);
             tab.List->RepaintActualItems();
         }
     }
+}
+
+const TMainForm::TMainTab *TMainForm::VisibleTab() const
+{
+    for (const TMainTab &tab : FTabs)
+        if (FUi->MainTabControl->currentWidget() == tab.Page)
+            return &tab;
+    return nullptr;
+}
+
+const TAudioPlaylist *TMainForm::VisiblePlaylist() const
+{
+    const TMainTab *tab = VisibleTab();
+    return tab ? tab->Playlist() : nullptr;
 }
 
 void TMainForm::SearchTabControlTabButtonClick(QObject *Sender)
@@ -477,10 +542,10 @@ void TMainForm::SearchEditControlChange()
     FMetaDataViews->SetSearchQuery(FUi->SearchEditControl->text());
 }
 
-void TMainForm::PlayingArtistClick()
+void TMainForm::TitleArtistTextClickEvent()
 {
     const QString artist = FTitleLabel->Artist();
-    MainTabControlTabButtonClick(FUi->SearchTabButton);
+    SearchResultEvent();
     SearchTabControlTabButtonClick(FUi->SearchArtistButton);
     FMetaDataViews->SetArtist(artist);
 }
@@ -492,14 +557,11 @@ void TMainForm::SearchResultEvent()
 
 void TMainForm::PlaceTabPointers()
 {
-    const std::pair<QWidget *, QWidget *> pointers[] = {{FUi->UserTabButton, FUserTabPointer},
-        {FUi->SearchTabButton, FSearchTabPointer}, {FUi->LocalTabButton, FLocalTabPointer}};
-    for (const auto &[button, pointer] : pointers) {
-        if (!pointer)
-            continue;
-        pointer->move(button->x() + button->width() / 2 - pointer->width() / 2,
-            button->y() + button->height() - pointer->height());
-        pointer->raise();
+    for (const TMainTab &tab : FTabs) {
+        const QWidget *button = tab.Button;
+        tab.Pointer->move(button->x() + button->width() / 2 - tab.Pointer->width() / 2,
+            button->y() + button->height() - tab.Pointer->height());
+        tab.Pointer->raise();
     }
 }
 
@@ -512,19 +574,6 @@ void TMainForm::PlayPauseButtonClickEvent(QObject *Sender)
         FPlayerController->PlayPause();
     else
         FPlayerController->PauseOrResume();
-}
-
-const TAudioPlaylist *TMainForm::VisiblePlaylist() const
-{
-    if (FUi->MainTabControl->currentWidget() == FUi->UserAudioTabItem)
-        return FUserAudioData->Playlist();
-    // An artist or album page plays the tracks it shows.
-    if (FUi->MainTabControl->currentWidget() == FUi->SearchAudioTabItem
-        && FUi->SearchTabControl->currentWidget() == FUi->MetaSearchTabItem && FMetaDataViews->CurrentPagePlaylist())
-        return FMetaDataViews->CurrentPagePlaylist();
-    if (FUi->MainTabControl->currentWidget() == FUi->SearchAudioTabItem)
-        return FSearchAudioData->Playlist();
-    return &FLocalAudioData->Playlist();
 }
 
 void TMainForm::NextTrackButtonClickEvent()
@@ -648,6 +697,16 @@ void TMainForm::LogoutButtonClickEvent()
     FVKAPIManager->Logout();
 }
 
+void TMainForm::TooltipBeforeShow()
+{
+    TTooltip &tooltip = FTooltip->Tooltip();
+    int offset = TMainFormTooltip::DefaultVerticalOffset;
+    const QString key = FTooltip->KeyFor(tooltip.PointedControl(), offset);
+    FTooltip->TooltipControl().VerticalOffset = offset;
+    if (!key.isEmpty())
+        tooltip.Text = Text(key);
+}
+
 // ---- The player's events
 
 void TMainForm::ShowStartedTrack(bool IsLocal)
@@ -659,13 +718,12 @@ void TMainForm::ShowStartedTrack(bool IsLocal)
         SetBothTrackBars(true, 0);
         SetBothProgress(true, IsLocal ? 100 : 0);
         SetBothPositionTexts(SecondsToTimeString(0));
-        if (item) {
-            FTitleLabel->SetText(item->Artist, item->Title);
-            FPlaylistControls->TitleLabel()->SetText(item->Artist, item->Title);
-            FArtistImage->SetArtist(item->Artist);
-            FLoadingProgressBarWrapper->TrackBar()->setMaximum(item->Duration);
-            FPlaylistControls->setProgressBarTrackBarMax(item->Duration);
-        }
+        if (item)
+            for (const auto &bar : FPlayerBars) {
+                bar->SetTitle(item->Artist, item->Title);
+                bar->SetPicture(item->Artist);
+                bar->SetDuration(item->Duration);
+            }
     }
     UpdateTrackButtons();
 }
@@ -711,8 +769,8 @@ void TMainForm::PlayerStopEvent()
     }
     SetBothProgress(false, 0);
     StopBufferAnimations();
-    FTitleLabel->Clear();
-    FPlaylistControls->TitleLabel()->Clear();
+    for (const auto &bar : FPlayerBars)
+        bar->ClearTitle();
     SetBothPositionTexts(QString());
     UpdateTrackButtons();
     FVKUserAudioListBox->RepaintActualItems();
@@ -739,12 +797,8 @@ void TMainForm::PlayerPlayingPositionChangeEvent()
     SetBothPositionTexts(SecondsToTimeString(position));
     {
         const QScopedValueRollback ownMoves(FHandlePlayingTrackBarChange, false);
-        // Never under the user's hand while a knob is dragged.
-        if (!FLoadingProgressBarWrapper->TrackBar()->isSliderDown())
-            FLoadingProgressBarWrapper->TrackBar()->setValue(position);
-        const TLoadingProgressBarWrapper *popupBar = FPlaylistControls->LoadingProgressBar();
-        if (!popupBar || !popupBar->TrackBar() || !popupBar->TrackBar()->isSliderDown())
-            FPlaylistControls->setProgressBarTrackBarValue(position);
+        for (const auto &bar : FPlayerBars)
+            bar->FollowPosition(position);
     }
     RepaintPlayingItems();
 }
@@ -762,11 +816,9 @@ void TMainForm::PlayerDownloadProgressEvent(std::uint8_t ProgressPercent)
     // Whatever was remembered, a whole buffer has nothing left to show.
     if (ProgressPercent >= 100)
         StopBufferAnimations();
-    else if (remembered == 0) {
-        FLoadingProgressBarWrapper->StartLoadingAnimation();
-        if (FPlaylistControls->LoadingProgressBar())
-            FPlaylistControls->LoadingProgressBar()->StartLoadingAnimation();
-    }
+    else if (remembered == 0)
+        for (const auto &bar : FPlayerBars)
+            bar->SetBufferAnimation(true);
 }
 
 void TMainForm::PlayerTrackNotAvailableEvent()
@@ -776,46 +828,32 @@ void TMainForm::PlayerTrackNotAvailableEvent()
 
 void TMainForm::SetBothPlayPauseStates(bool Playing)
 {
-    FPlayerControls->SetPlayPauseButtonState(Playing ? pbPause : pbPlay);
-    FPlaylistControls->SetPlayPauseButtonState(Playing ? pbPause : pbPlay);
-    const QString name
-        = Text(Playing ? QStringLiteral("PC_PauseButton_Caption") : QStringLiteral("PC_PlayButton_Caption"));
-    FPlayerControls->PlayPauseButton()->setAccessibleName(name);
-    if (FPlaylistControls->PlayPauseButton())
-        FPlaylistControls->PlayPauseButton()->setAccessibleName(name);
+    for (const auto &bar : FPlayerBars)
+        bar->SetPlayPauseState(Playing ? pbPause : pbPlay);
 }
 
 void TMainForm::SetBothPositionTexts(const QString &Text)
 {
-    FUi->DurationLabel->setText(Text);
-    if (FPlaylistControls->DurationLabel())
-        FPlaylistControls->DurationLabel()->setText(Text);
+    for (const auto &bar : FPlayerBars)
+        bar->SetPositionText(Text);
 }
 
 void TMainForm::SetBothTrackBars(bool Visible, int Value)
 {
-    if (Visible)
-        FLoadingProgressBarWrapper->ShowTrackBar();
-    else
-        FLoadingProgressBarWrapper->HideTrackBar();
-    FLoadingProgressBarWrapper->TrackBar()->setValue(Value);
-    FPlaylistControls->setProgressBarTrackBarVisible(Visible);
-    FPlaylistControls->setProgressBarTrackBarValue(Value);
+    for (const auto &bar : FPlayerBars)
+        bar->SetSeekBar(Visible, Value);
 }
 
 void TMainForm::SetBothProgress(bool Enabled, int Value)
 {
-    FUi->LoadingProgressBarControl->setEnabled(Enabled);
-    FUi->LoadingProgressBarControl->setValue(Value);
-    FPlaylistControls->setProgressBarEnabled(Enabled);
-    FPlaylistControls->setProgressBarValue(Value);
+    for (const auto &bar : FPlayerBars)
+        bar->SetBuffer(Enabled, Value);
 }
 
 void TMainForm::StopBufferAnimations()
 {
-    FLoadingProgressBarWrapper->StopLoadingAnimation();
-    if (FPlaylistControls->LoadingProgressBar())
-        FPlaylistControls->LoadingProgressBar()->StopLoadingAnimation();
+    for (const auto &bar : FPlayerBars)
+        bar->SetBufferAnimation(false);
 }
 
 void TMainForm::RepaintPlayingItems()
@@ -876,7 +914,7 @@ void TMainForm::AuthSuccessEvent()
 {
     FIsSignedIn = true;
     // Signed in means a way out at once; the name in the caption comes when it can.
-    FLogoutButton->show();
+    ShowLogoutButton();
     FUserNameRetryTimer->stop();
     FUserNameRetries = 0;
     FVKAPIManager->RequestUserName(FVKEmulationManager->UserID());
@@ -900,11 +938,22 @@ void TMainForm::LogoutEvent()
 {
     FIsSignedIn = false;
     FUserNameRetryTimer->stop();
-    FLogoutButton->hide();
+    HideLogoutButton();
     UpdateCaption();
     FSearchAudioData->Clear();
     FUserAudioData->Clear();
     FAuthOverlay->LoggedOut();
+}
+
+void TMainForm::ShowLogoutButton()
+{
+    // The header strip's layout puts it right after the caption.
+    FLogoutButton->show();
+}
+
+void TMainForm::HideLogoutButton()
+{
+    FLogoutButton->hide();
 }
 
 void TMainForm::UpdateCaption()
@@ -1071,11 +1120,12 @@ void TMainForm::LanguageChangedMessage()
 {
     Ui::TMainFormLayout &ui = *FUi;
     UpdateCaption();
-    const std::pair<QAbstractButton *, const char *> captions[] = {{ui.UserTabButton, "MTCB_MyMusicTabButton_Caption"},
-        {ui.SearchTabButton, "MTCB_SearchTabButton_Caption"}, {ui.LocalTabButton, "MTCB_LocalTabButton_Caption"},
-        {ui.SaveButton, "SaveTrackButton_Caption"}, {ui.SearchTrackButton, "SMTB_SearchTrackButton_Caption"},
-        {ui.SearchArtistButton, "SMTB_SearchArtistButton_Caption"},
-        {ui.SearchAlbumButton, "SMTB_SearchAlbumButton_Caption"}};
+    for (const TMainTab &tab : FTabs)
+        tab.Button->setText(Text(QString::fromLatin1(tab.CaptionKey)));
+    const std::pair<QAbstractButton *, const char *> captions[]
+        = {{ui.SaveButton, "SaveTrackButton_Caption"}, {ui.SearchTrackButton, "SMTB_SearchTrackButton_Caption"},
+            {ui.SearchArtistButton, "SMTB_SearchArtistButton_Caption"},
+            {ui.SearchAlbumButton, "SMTB_SearchAlbumButton_Caption"}};
     for (const auto &[button, key] : captions)
         button->setText(Text(QString::fromLatin1(key)));
     const std::pair<QWidget *, const char *> names[] = {{FPlayerControls->PrevButton(), "PC_PrevButton_Caption"},
@@ -1094,15 +1144,9 @@ void TMainForm::LanguageChangedMessage()
     SetBothPlayPauseStates(FPlayerControls->PlayPauseButtonState() == pbPause);
     UpdateTrackButtons();
     FAuthOverlay->LanguageChanged();
-    // Least widths: a caption longer than the table allows still shows whole.
-    // Any other language keeps the widths it found.
-    for (const TLanguageWidths &widths : LanguageWidths)
-        if (widths.LanguageID == LocalizationManager->GetActiveLCID()) {
-            ui.UserTabButton->setMinimumWidth(widths.UserTab);
-            ui.SearchTabButton->setMinimumWidth(widths.SearchTab);
-            ui.LocalTabButton->setMinimumWidth(widths.LocalTab);
-            ui.SearchTabButtonsRectangle->setMinimumWidth(widths.SearchModes);
-        }
+    for (const TMainTab &tab : FTabs)
+        ApplyLeastWidth(tab.Button, tab.Widths);
+    ApplyLeastWidth(ui.SearchTabButtonsRectangle, SearchModesWidths);
     PlaceTabPointers();
 }
 

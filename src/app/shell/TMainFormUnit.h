@@ -8,15 +8,18 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAbstractButton;
 class QLabel;
 class QTimer;
 class QWidget;
+class IPlayerBar;
 class TArtistImageWrapper;
 class TAudioPlaylist;
 class TAuthOverlay;
 class TCustomPlaylistItem;
+class TDynamicListBox;
 struct TDownloadFailure;
 class TLastFMAPIRequestManager;
 class TLastFMArtistImageSource;
@@ -95,6 +98,9 @@ public:
     TMainFormTooltip &Tooltip() const { return *FTooltip; }
     TMetaDataViewsManager *MetaDataViews() const { return FMetaDataViews; }
     const Ui::TMainFormLayout &Layout() const { return *FUi; }
+    // The tracks Play starts when nothing plays: the visible tab's list, on
+    // the search tab the artist's or album's page when one shows its tracks.
+    const TAudioPlaylist *VisiblePlaylist() const;
     // Lets go of the audio player before it is freed: the window outlives it.
     void ReleasePlayer();
 
@@ -112,6 +118,9 @@ protected:
     void showEvent(QShowEvent *Event) override;
 
 private:
+    // A main tab's facts: adding a tab is a row of the table and its page.
+    struct TMainTab;
+
     // Opens the saved-tracks table, restoring it from its backup when it is
     // damaged; raises "EM_CorruptedSavedTracksDB" when neither copy opens,
     // "EM_SavedTracksDBNotOpened" with the reason when the table cannot be
@@ -121,7 +130,10 @@ private:
     void InitializeVisualControls();
     // The header strip's settings and logout buttons and its caption.
     void FindTitleParts();
+    void InitializeAuthManagerView();
     void InitializeListBoxes();
+    void InitializeMetaViews();
+    void InitializeMainTabs();
     void InitializeKeyboard();
     void ApplySettingValues();
     void SetPlayerEvents();
@@ -133,14 +145,12 @@ private:
     void SearchTabControlTabButtonClick(QObject *Sender);
     void SearchEditControlChange();
     void SearchResultEvent();
-    void PlayingArtistClick();
+    void TitleArtistTextClickEvent();
     void PlaceTabPointers();
     void PlaceSearchIndicator();
 
     // Player bar
     void PlayPauseButtonClickEvent(QObject *Sender);
-    // The list of the tab in view, which Play starts from a stop.
-    const TAudioPlaylist *VisiblePlaylist() const;
     void NextTrackButtonClickEvent();
     void PrevTrackButtonClickEvent();
     void RepeatButtonClickEvent();
@@ -157,6 +167,7 @@ private:
     void AddToMyMusicButtonClick();
     void SettingsButtonClickEvent();
     void LogoutButtonClickEvent();
+    void TooltipBeforeShow();
 
     // The player's events
     void PlayerConnectionStartEvent();
@@ -175,6 +186,8 @@ private:
     // A failed name is asked again a few times, each pause twice the one before.
     void UserNameFailedEvent();
     void LogoutEvent();
+    void ShowLogoutButton();
+    void HideLogoutButton();
     void TrackAddedToMyMusicEvent(const TVKAudioPlaylistItem &AddedTrack);
     void RequestStartEvent();
     void RequestEndEvent();
@@ -212,7 +225,8 @@ private:
     bool IsInMyMusic(const TVKAudioPlaylistItem &Item) const;
     bool IsSaved(const TVKAudioPlaylistItem &Item) const;
     bool Confirm(const QString &Question);
-    QAbstractButton *VisibleMainTabButton() const;
+    // The tab whose page shows; none before the tabs are made.
+    const TMainTab *VisibleTab() const;
 
     std::unique_ptr<Ui::TMainFormLayout> FUi;
     std::unique_ptr<TSavedTracksDataSet> FSavedAudioDB;
@@ -239,9 +253,10 @@ private:
     QPointer<QAbstractButton> FSettingsButton;
     QPointer<QAbstractButton> FLogoutButton;
     QPointer<QLabel> FWindowTitleCaptionText;
-    QWidget *FUserTabPointer = nullptr;
-    QWidget *FSearchTabPointer = nullptr;
-    QWidget *FLocalTabPointer = nullptr;
+    // A row per main tab, in the order of the tab strip and of the remembered index.
+    std::vector<TMainTab> FTabs;
+    // The main bar and the pop-up's: each shows the player alike.
+    std::vector<std::unique_ptr<IPlayerBar>> FPlayerBars;
 
     TVKUserAudioListBox *FVKUserAudioListBox = nullptr;
     TVKSearchAudioListBox *FVKSearchAudioListBox = nullptr;
