@@ -95,6 +95,9 @@ public:
     const Ui::TMainFormLayout &Layout() const { return *FUi; }
     // Lets go of the audio player before it is freed: the window outlives it.
     void ReleasePlayer();
+    // Closes the window at once, running downloads or not: the desktop's
+    // session is ending and nobody would answer a question.
+    void CloseWithoutAsking();
 
     // The asking of the destructive actions; the default asks with a message box.
     std::function<bool(const QString &Question)> ConfirmProc;
@@ -191,6 +194,9 @@ private:
     void FocusSearch();
 
     void LanguageChangedMessage();
+    // The program, its version and the signed-in user: the header strip's caption.
+    QString ProgramCaption() const;
+    // The header strip, and the window's title: the playing track, else the caption.
     void UpdateCaption();
 
     // The pieces the player's events share.
@@ -207,7 +213,12 @@ private:
     const TVKAudioPlaylistItem *CurrentVKItem() const;
     bool IsInMyMusic(const TVKAudioPlaylistItem &Item) const;
     bool IsSaved(const TVKAudioPlaylistItem &Item) const;
-    bool Confirm(const QString &Question);
+    // Yes does what Question asks; No (the default, also Esc) leaves things as they are.
+    bool Confirm(const QString &Question, const QString &YesKey = QStringLiteral("MF_DeleteButton_Caption"),
+        const QString &NoKey = QStringLiteral("CancelButton_Caption"));
+    // Closing with downloads under way asks whether to cancel them; true when
+    // the window may close.
+    bool LetDownloadsGo();
     QAbstractButton *VisibleMainTabButton() const;
 
     std::unique_ptr<Ui::TMainFormLayout> FUi;
@@ -249,6 +260,7 @@ private:
     std::unique_ptr<QTimer> FVolumeStoreTimer;
     bool FHandlePlayingTrackBarChange = false;
     bool FIsSignedIn = false;
+    bool FCloseWithoutAsking = false;
     // Single shot: runs only while a failed user name waits to be asked again.
     QTimer *FUserNameRetryTimer = nullptr;
     int FUserNameRetries = 0;
