@@ -5,8 +5,10 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QChildEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QStyleOptionSlider>
 
 TStyledTrackBar::TStyledTrackBar(QWidget *Parent) : QSlider(Qt::Horizontal, Parent)
@@ -49,6 +51,139 @@ void TStyledTrackBar::childEvent(QChildEvent *Event)
     QSlider::childEvent(Event);
     if (Event->added() && Event->child()->isWidgetType())
         static_cast<QWidget *>(Event->child())->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QRect TStyledTrackBar::HandleRect() const
+{
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+}
+
+int TStyledTrackBar::ValueAt(int X) const
+{
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    // The knob's centre runs from half a knob inside one end of the groove to
+    // half a knob inside the other; beyond those the ends' values hold.
+    return QStyle::sliderValueFromPosition(
+        minimum(), maximum(), X - handle.width() / 2 - groove.x(), groove.width() - handle.width(), option.upsideDown);
+}
+
+void TStyledTrackBar::SetValueTipText(TValueText Text)
+{
+    FValueTipText = std::move(Text);
+    setMouseTracking(bool(FValueTipText));
+    if (!FValueTipText)
+        HideValueTip();
+}
+
+QLabel *TStyledTrackBar::ValueTip() const
+{
+    return FValueTip && FValueTip->isVisible() ? FValueTip.data() : nullptr;
+}
+
+void TStyledTrackBar::mousePressEvent(QMouseEvent *Event)
+{
+    if (Event->button() != Qt::LeftButton || Event->buttons() != Qt::MouseButtons(Qt::LeftButton)
+        || maximum() == minimum()) {
+        QSlider::mousePressEvent(Event);
+        return;
+    }
+    Event->accept();
+    const int x = Event->position().toPoint().x();
+    const QRect handle = HandleRect();
+    // On the knob it stays where it is held; elsewhere it comes under the pointer.
+    FDragOffset = x >= handle.left() && x <= handle.right() ? x - handle.left() - handle.width() / 2 : 0;
+    FDragging = true;
+    setSliderDown(true);
+    setSliderPosition(ValueAt(x - FDragOffset));
+    PlaceThumb();
+    ShowValueTip(ThumbX() + handle.width() / 2, sliderPosition());
+}
+
+void TStyledTrackBar::mouseMoveEvent(QMouseEvent *Event)
+{
+    const int x = Event->position().toPoint().x();
+    if (!FDragging) {
+        QSlider::mouseMoveEvent(Event);
+        if (rect().contains(Event->position().toPoint()))
+            ShowValueTip(x, ValueAt(x));
+        return;
+    }
+    Event->accept();
+    setSliderPosition(ValueAt(x - FDragOffset));
+    PlaceThumb();
+    ShowValueTip(ThumbX() + HandleRect().width() / 2, sliderPosition());
+}
+
+void TStyledTrackBar::mouseReleaseEvent(QMouseEvent *Event)
+{
+    if (!FDragging || Event->button() != Qt::LeftButton) {
+        QSlider::mouseReleaseEvent(Event);
+        return;
+    }
+    Event->accept();
+    FDragging = false;
+    // The one change of the value, where the knob was let go.
+    setSliderDown(false);
+    if (const QPoint at = Event->position().toPoint(); rect().contains(at))
+        ShowValueTip(at.x(), ValueAt(at.x()));
+    else
+        HideValueTip();
+}
+
+void TStyledTrackBar::leaveEvent(QEvent *Event)
+{
+    QSlider::leaveEvent(Event);
+    if (!FDragging)
+        HideValueTip();
+}
+
+void TStyledTrackBar::hideEvent(QHideEvent *Event)
+{
+    QSlider::hideEvent(Event);
+    // Hidden under the pointer (the track ended), no release comes.
+    if (FDragging) {
+        FDragging = false;
+        setSliderDown(false);
+    }
+    HideValueTip();
+}
+
+void TStyledTrackBar::ShowValueTip(int X, int Value)
+{
+    if (!FValueTipText)
+        return;
+    if (!FValueTip) {
+        // A window of its own: the tip stands over the bar, outside its parent's bounds.
+        FValueTip = new QLabel(this, Qt::ToolTip);
+        FValueTip->setObjectName(QStringLiteral("ValueTip"));
+        FValueTip->setProperty(StyleLookupProperty, QStringLiteral("valuetipstyle"));
+        FValueTip->setAttribute(Qt::WA_ShowWithoutActivating);
+        FValueTip->setTextFormat(Qt::PlainText);
+    }
+    FValueTip->setText(FValueTipText(Value));
+    FValueTip->adjustSize();
+    constexpr int Gap = 4;
+    QPoint at = mapToGlobal(QPoint(X, 0)) - QPoint(FValueTip->width() / 2, FValueTip->height() + Gap);
+    if (const QScreen *screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        at.setX(qBound(area.left(), at.x(), area.right() + 1 - FValueTip->width()));
+        // No room above the bar: below it.
+        if (at.y() < area.top())
+            at.setY(mapToGlobal(QPoint(0, height() + Gap)).y());
+    }
+    FValueTip->move(at);
+    FValueTip->show();
+}
+
+void TStyledTrackBar::HideValueTip()
+{
+    if (FValueTip)
+        FValueTip->hide();
 }
 
 TCalloutRectangle::TCalloutRectangle(QWidget *Parent) : QWidget(Parent)

@@ -9,15 +9,29 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <functional>
+
 // A slider whose knob is the part "hthumb", placed where the style puts the
-// handle, so other parts can follow it.
+// handle, so other parts can follow it. A press away from the knob brings the
+// knob under the pointer, and the press drags it from there: the value comes
+// on release, as for any drag.
 class TStyledTrackBar : public QSlider
 {
     Q_OBJECT
 public:
+    // The text of a value in the tip.
+    using TValueText = std::function<QString(int Value)>;
+
     explicit TStyledTrackBar(QWidget *Parent = nullptr);
     // X of the knob in the slider.
     int ThumbX() const;
+    // The value of a knob centred at X, by the style's groove and handle.
+    int ValueAt(int X) const;
+    // With a text, a tip over the bar shows the value under the pointer while
+    // it hovers, and the knob's while it is dragged.
+    void SetValueTipText(TValueText Text);
+    // The tip while it is shown, or null.
+    QLabel *ValueTip() const;
 
 Q_SIGNALS:
     void ThumbMoved();
@@ -26,9 +40,24 @@ protected:
     void sliderChange(SliderChange Change) override;
     void resizeEvent(QResizeEvent *Event) override;
     void childEvent(QChildEvent *Event) override;
+    void mousePressEvent(QMouseEvent *Event) override;
+    void mouseMoveEvent(QMouseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
+    void leaveEvent(QEvent *Event) override;
+    void hideEvent(QHideEvent *Event) override;
 
 private:
     void PlaceThumb();
+    QRect HandleRect() const;
+    // Shows the tip for Value over X, or hides it without a text.
+    void ShowValueTip(int X, int Value);
+    void HideValueTip();
+
+    TValueText FValueTipText;
+    QPointer<QLabel> FValueTip;
+    // Where in the knob the drag holds it; pressed away from it, its centre.
+    int FDragOffset = 0;
+    bool FDragging = false;
 };
 
 // A rounded box with a small triangle pointing at what it explains.

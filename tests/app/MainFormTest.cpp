@@ -81,6 +81,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -195,7 +196,8 @@ protected:
     void TearDown() override
     {
         if (Form) {
-            Form->close();
+            // Whatever a test left running: the end asks nothing.
+            Form->CloseWithoutAsking();
             Globals.reset();
             Form.reset();
             FinalizeLocalizationManager();
@@ -245,6 +247,21 @@ protected:
         QWheelEvent event(QPointF(Target->rect().center()), Target->mapToGlobal(QPointF(Target->rect().center())),
             QPoint(), QPoint(0, 120 * Steps), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(Target, &event);
+    }
+
+    // The pointer's event at At in Target, as the window system sends it.
+    static void Mouse(QWidget *Target, QEvent::Type Type, QPoint At, Qt::MouseButton Button, Qt::MouseButtons Buttons)
+    {
+        QMouseEvent event(Type, QPointF(At), Target->mapToGlobal(QPointF(At)), Button, Buttons, Qt::NoModifier);
+        QApplication::sendEvent(Target, &event);
+    }
+
+    // Where the knob's centre stands at Share of the bar: the knob stays
+    // whole inside it, so its centre runs from half a knob in at either end.
+    static int KnobCentreAt(const TStyledTrackBar *Bar, double Share)
+    {
+        const int knob = Bar->findChild<QWidget *>(QStringLiteral("hthumb"))->width();
+        return knob / 2 + qRound(Share * (Bar->width() - knob));
     }
 
     const Ui::TMainFormLayout &Layout() const { return Form->Layout(); }
@@ -453,6 +470,102 @@ TEST_F(MainFormTest, ProgramMovesOfThePositionSliderNeverSeekWhileADragSeeksOnce
     AudioPlayer->Resume();
     ASSERT_TRUE(WaitFor([&] { return AudioPlayer->PlayingPosition() > target; }));
     EXPECT_EQ(slider->value(), AudioPlayer->PlayingPosition());
+}
+
+// A click on either position bar seeks to the point clicked, not a page
+// toward it: the knob's centre at a share of the bar, and the bar's very
+// ends, give that share of the track.
+TEST_F(MainFormTest, AClickOnEitherPositionBarSeeksWhereItLands)
+{
+    Open();
+    ASSERT_TRUE(PlayLongTrack());
+    ASSERT_TRUE(WaitFor([] { return AudioPlayer->PlayingPosition() >= 1; }));
+    AudioPlayer->Pause();
+    ASSERT_TRUE(WaitForState(TAudioPlayerState::psPaused));
+    const int duration = AudioPlayer->CurrentPlaylistItem()->Duration;
+    Form->PlayerControls()->PlaylistButton()->click();
+    ASSERT_TRUE(Form->PlaylistPopup()->isVisible());
+    const std::pair<const char *, TStyledTrackBar *> bars[]
+        = {{"the main bar", Form->LoadingProgressBarWrapper()->TrackBar()},
+            {"the pop-up's bar", Form->PlaylistControls()->LoadingProgressBar()->TrackBar()}};
+    const struct
+    {
+        const char *Name;
+        std::function<int(const TStyledTrackBar *)> X;
+        double Share;
+    } clicks[] = {
+        {"25 %", [](const TStyledTrackBar *Bar) { return KnobCentreAt(Bar, 0.25); }, 0.25},
+        {"100 %", [](const TStyledTrackBar *Bar) { return KnobCentreAt(Bar, 1); }, 1},
+        {"0 %", [](const TStyledTrackBar *Bar) { return KnobCentreAt(Bar, 0); }, 0},
+        {"the right edge", [](const TStyledTrackBar *Bar) { return Bar->width() - 1; }, 1},
+        {"the left edge", [](const TStyledTrackBar *) { return 0; }, 0},
+    };
+    for (const auto &[barName, bar] : bars)
+        for (const auto &click : clicks) {
+            ASSERT_TRUE(bar->isVisible()) << barName;
+            const QPoint at(click.X(bar), bar->height() / 2);
+            Mouse(bar, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+            Mouse(bar, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+            EXPECT_NEAR(AudioPlayer->PlayingPosition(), click.Share * duration, 0.5) << barName << ", " << click.Name;
+            EXPECT_EQ(bar->value(), AudioPlayer->PlayingPosition()) << barName << ", " << click.Name;
+        }
+}
+
+// Over the position bar a tip reads the time under the pointer, as the
+// bar's other times read; a drag shows the knob's time and seeks once, where
+// the knob is let go.
+TEST_F(MainFormTest, ThePositionBarsTipReadsTheTimeAndADragSeeksOnceOnRelease)
+{
+    Open();
+    ASSERT_TRUE(PlayLongTrack());
+    AudioPlayer->Pause();
+    ASSERT_TRUE(WaitForState(TAudioPlayerState::psPaused));
+    ASSERT_EQ(AudioPlayer->CurrentPlaylistItem()->Duration, 31) << "the stand-in's longest tone";
+    TStyledTrackBar *bar = Form->LoadingProgressBarWrapper()->TrackBar();
+    const int middle = bar->height() / 2;
+    const struct
+    {
+        const char *Name;
+        int X;
+        const char *Text;
+    } hovers[] = {
+        {"the left edge", 0, "00:00"},
+        {"25 %", KnobCentreAt(bar, 0.25), "00:08"},
+        {"the right edge", bar->width() - 1, "00:31"},
+    };
+    for (const auto &hover : hovers) {
+        Mouse(bar, QEvent::MouseMove, QPoint(hover.X, middle), Qt::NoButton, Qt::NoButton);
+        ASSERT_NE(bar->ValueTip(), nullptr) << hover.Name;
+        EXPECT_EQ(bar->ValueTip()->text(), QString::fromLatin1(hover.Text)) << hover.Name;
+        EXPECT_LE(bar->ValueTip()->geometry().bottom(), bar->mapToGlobal(QPoint(0, 0)).y())
+            << hover.Name << ": over the bar";
+        EXPECT_NEAR(bar->ValueTip()->geometry().center().x(), bar->mapToGlobal(QPoint(hover.X, 0)).x(), 1)
+            << hover.Name << ": at the pointer";
+    }
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(bar, &leave);
+    EXPECT_EQ(bar->ValueTip(), nullptr) << "gone with the pointer";
+
+    int seeks = 0;
+    struct TFollower
+    {
+        std::uint64_t Token;
+        ~TFollower() { AudioPlayer->OnChange.Remove(Token); }
+    } follower {AudioPlayer->OnChange.Add([&seeks](TObject *, TAudioPlayerChange Change) {
+        if (Change == TAudioPlayerChange::pcSeek)
+            ++seeks;
+    })};
+    const int before = AudioPlayer->PlayingPosition();
+    Mouse(bar, QEvent::MouseButtonPress, QPoint(KnobCentreAt(bar, 0.25), middle), Qt::LeftButton, Qt::LeftButton);
+    Mouse(bar, QEvent::MouseMove, QPoint(KnobCentreAt(bar, 0.5), middle), Qt::NoButton, Qt::LeftButton);
+    Mouse(bar, QEvent::MouseMove, QPoint(KnobCentreAt(bar, 0.75), middle), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(seeks, 0) << "nothing while dragged";
+    EXPECT_EQ(AudioPlayer->PlayingPosition(), before);
+    ASSERT_NE(bar->ValueTip(), nullptr) << "the knob's time while dragged";
+    EXPECT_EQ(bar->ValueTip()->text(), QStringLiteral("00:23"));
+    Mouse(bar, QEvent::MouseButtonRelease, QPoint(KnobCentreAt(bar, 0.75), middle), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(seeks, 1);
+    EXPECT_EQ(AudioPlayer->PlayingPosition(), 23);
 }
 
 TEST_F(MainFormTest, TheVolumeIsStoredWhenTheDragEndsAndSurvivesARestart)
@@ -2031,6 +2144,163 @@ TEST_F(MainFormTest, TheHeaderPartsAreFoundAgainWhenTheStyleIsApplied)
     EXPECT_FALSE(logout->accessibleName().isEmpty());
     logout->click();
     EXPECT_TRUE(WaitForOverlay(true));
+}
+
+// The window's title names the playing track, paused too and in either
+// language, for the taskbar and the window switchers; stopped, it is the
+// program's caption again. The header strip keeps the program's caption.
+TEST_F(MainFormTest, TheWindowTitleNamesThePlayingTrack)
+{
+    Open();
+    auto *strip = Layout().WindowBorder->findChild<QLabel *>(QStringLiteral("title"));
+    ASSERT_TRUE(strip);
+    const auto program = [] {
+        return LocalizationManager->getValue(QStringLiteral("ProgramTitle")) + u' ' + GetProgramVersionString()
+            + QStringLiteral(" | ") + LocalizationManager->getValue(QStringLiteral("LoggedAs_String"))
+            + QStringLiteral(" Ivan Petrov");
+    };
+    ASSERT_TRUE(WaitFor([&] { return Form->windowTitle() == program(); })) << Form->windowTitle().toStdString();
+    ASSERT_TRUE(PlayLongTrack());
+    const TCustomPlaylistItem *item = AudioPlayer->CurrentPlaylistItem();
+    const QString track = item->Artist + QStringLiteral(" - ") + item->Title;
+    const struct
+    {
+        const char *Name;
+        std::function<void()> Step;
+        bool NamesTheTrack;
+    } steps[] = {
+        {"playing", [] {}, true},
+        {"paused",
+            [this] {
+                AudioPlayer->Pause();
+                ASSERT_TRUE(WaitForState(TAudioPlayerState::psPaused));
+            },
+            true},
+        {"in Russian", [] { SelectLanguage(QStringLiteral("ru")); }, true},
+        {"stopped",
+            [this] {
+                AudioPlayer->Stop();
+                ASSERT_TRUE(WaitForState(TAudioPlayerState::psStopped));
+            },
+            false},
+        {"in English again", [] { SelectLanguage(QStringLiteral("en")); }, false},
+    };
+    for (const auto &step : steps) {
+        step.Step();
+        EXPECT_EQ(Form->windowTitle(), step.NamesTheTrack ? track : program()) << step.Name;
+        EXPECT_EQ(strip->text(), program()) << step.Name;
+    }
+}
+
+// Closing the window while downloads run asks first, saying how many: the
+// answer to keep it open leaves it open with the downloads going on; the one
+// to cancel them ends them with their partial files and closes it.
+TEST_F(MainFormTest, ClosingWithDownloadsRunningAsksWhetherToCancelThem)
+{
+    Open();
+    std::atomic<int> answering = 0;
+    TRawTestServer server([&answering](const TRecordedRequest &, TRawTestServer::TConnection &Connection) {
+        Connection.Send(TRawTestServer::Head(200, "OK", 1000000) + std::string(300000, 'x'));
+        ++answering;
+        Connection.Stall();
+    });
+    TLocalAudioData &downloads = Form->LocalAudioData();
+    const QString music = GetInstance<TQelmSettings>()->CurrentMusicFolderPath();
+    const auto partialFiles = [&] { return QDir(music).entryList({QStringLiteral("*.part")}, QDir::Files).size(); };
+    for (int row = 0; row < 2; ++row) {
+        TVKAudioPlaylistItem track(
+            static_cast<const TCloneable &>(*Form->UserAudioData().GetPlaylistItemByTrackIndex(row)));
+        track.URL = server.URL(QStringLiteral("/track%1.mp3").arg(row));
+        downloads.DownloadTrack(track);
+    }
+    ASSERT_TRUE(WaitFor([&] { return answering == 2 && partialFiles() == 2; }));
+    const QString question = LocalizationManager->getValue(QStringLiteral("MF_CloseWithDownloads_Confirm"))
+                                 .replace(QStringLiteral("%s"), QStringLiteral("2"));
+    const struct
+    {
+        const char *Name;
+        bool Cancel;
+    } answers[] = {{"keep the window open", false}, {"cancel the downloads", true}};
+    for (const auto &answer : answers) {
+        Questions.clear();
+        Answer = answer.Cancel;
+        EXPECT_EQ(Form->close(), answer.Cancel) << answer.Name;
+        EXPECT_EQ(Questions, QStringList {question}) << answer.Name;
+        EXPECT_EQ(Form->isVisible(), !answer.Cancel) << answer.Name;
+        if (!answer.Cancel) {
+            EXPECT_EQ(downloads.DownloadsInProgress(), 2) << answer.Name << ": they go on";
+            EXPECT_EQ(downloads.Count(), 2) << answer.Name;
+            EXPECT_EQ(partialFiles(), 2) << answer.Name;
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return downloads.Count() == 0 && partialFiles() == 0; }))
+                << answer.Name << ": " << downloads.Count() << " rows, " << partialFiles() << " partial files";
+            EXPECT_EQ(downloads.DownloadsInProgress(), 0) << answer.Name;
+        }
+    }
+}
+
+// The question is a box with two plain answers, keeping the window open the
+// default; Esc keeps it open. Once nothing runs, closing asks nothing.
+TEST_F(MainFormTest, TheCloseQuestionsEscKeepsTheWindowAndNoDownloadsAskNothing)
+{
+    Open();
+    Form->ConfirmProc = nullptr;
+    TRawTestServer server([](const TRecordedRequest &, TRawTestServer::TConnection &Connection) {
+        Connection.Send(TRawTestServer::Head(200, "OK", 1000000) + std::string(300000, 'x'));
+        Connection.Stall();
+    });
+    struct TBox
+    {
+        QString Text;
+        QStringList Buttons;
+        QString Default;
+    };
+    QList<TBox> boxes;
+    class TEscapePresser : public QObject
+    {
+    public:
+        explicit TEscapePresser(QList<TBox> &Boxes) : FBoxes(Boxes) { qApp->installEventFilter(this); }
+        ~TEscapePresser() override { qApp->removeEventFilter(this); }
+
+    protected:
+        bool eventFilter(QObject *Watched, QEvent *Event) override
+        {
+            if (auto *box = qobject_cast<QMessageBox *>(Watched); box && Event->type() == QEvent::Show) {
+                TBox seen {box->text(), {}, box->defaultButton() ? box->defaultButton()->text() : QString()};
+                for (QAbstractButton *button : box->buttons())
+                    seen.Buttons << button->text();
+                FBoxes << seen;
+                QTimer::singleShot(0, box, [box] { QTest::keyClick(box, Qt::Key_Escape); });
+            }
+            return QObject::eventFilter(Watched, Event);
+        }
+
+    private:
+        QList<TBox> &FBoxes;
+    } presser(boxes);
+
+    TVKAudioPlaylistItem track(static_cast<const TCloneable &>(*Form->UserAudioData().GetPlaylistItemByTrackIndex(0)));
+    track.URL = server.URL(QStringLiteral("/track.mp3"));
+    Form->LocalAudioData().DownloadTrack(track);
+    ASSERT_EQ(Form->LocalAudioData().DownloadsInProgress(), 1);
+    EXPECT_FALSE(Form->close());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].Text.contains(u'1')) << boxes[0].Text.toStdString();
+    const QString keep = LocalizationManager->getValue(QStringLiteral("MF_KeepOpenButton_Caption"));
+    QStringList buttons = boxes[0].Buttons;
+    buttons.sort();
+    QStringList expected = {LocalizationManager->getValue(QStringLiteral("MF_CancelDownloadsButton_Caption")), keep};
+    expected.sort();
+    EXPECT_EQ(buttons, expected);
+    EXPECT_EQ(boxes[0].Default, keep);
+    EXPECT_TRUE(Form->isVisible()) << "Esc keeps the window open";
+    EXPECT_EQ(Form->LocalAudioData().DownloadsInProgress(), 1) << "and the download going";
+
+    Form->LocalAudioData().CancelDownloads();
+    ASSERT_TRUE(WaitFor([&] { return Form->LocalAudioData().Count() == 0; }));
+    EXPECT_TRUE(Form->close());
+    EXPECT_EQ(boxes.size(), 1) << "nothing runs: nothing asked";
+    EXPECT_FALSE(Form->isVisible());
 }
 
 // A logout whose cookie file can be neither rewritten nor removed says so

@@ -434,6 +434,7 @@ TEST(Program, QuittingWithDownloadsInFlightLeavesNothingToTheirHolders)
     images.FImages.back().Size = QStringLiteral("large");
     images.FImages.back().URL = server.URL(QStringLiteral("/cover.png"));
     bool closed = false;
+    int asked = 0;
     QTimer::singleShot(0, [&] {
         TMainForm *main = nullptr;
         for (QWidget *window : QApplication::topLevelWidgets())
@@ -451,6 +452,11 @@ TEST(Program, QuittingWithDownloadsInFlightLeavesNothingToTheirHolders)
         }
         cover.SetLastFMImagesData(images);
         ASSERT_TRUE(TestEnvironment::WaitFor([&] { return answering == 3; }));
+        // Asked, the user lets the downloads go.
+        main->ConfirmProc = [&asked](const QString &) {
+            ++asked;
+            return true;
+        };
         closed = main->close();
     });
     QTimer stuck;
@@ -460,6 +466,7 @@ TEST(Program, QuittingWithDownloadsInFlightLeavesNothingToTheirHolders)
 
     EXPECT_EQ(RunPlayer(), 0);
     EXPECT_TRUE(closed);
+    EXPECT_EQ(asked, 1);
     EXPECT_TRUE(shown.Messages.isEmpty()) << shown.Messages.join(u'\n').toStdString();
     EXPECT_EQ(cover.State(), mdsLoading);
 }
@@ -692,7 +699,8 @@ TEST(SingleInstance, StartsAtTheSameTimeLeaveOnePlayer)
 }
 
 // A desktop logout sends SIGTERM or SIGINT: the window closes as the user
-// would close it, the cookies are written and no partial file is left.
+// would close it, without a question about the running download (nobody is
+// there to answer), the cookies are written and no partial file is left.
 TEST(Program, ALogoutSignalEndsThePlayerCleanly)
 {
     TProgramTexts texts;
@@ -711,9 +719,14 @@ TEST(Program, ALogoutSignalEndsThePlayerCleanly)
             return found;
         };
         bool signalled = false;
+        int asked = 0;
         QTimer::singleShot(0, [&] {
             TMainForm *main = RunningMainForm();
             ASSERT_TRUE(main);
+            main->ConfirmProc = [&asked](const QString &) {
+                ++asked;
+                return false;
+            };
             main->VKEmulationManager().CookieManager()->AddServerCookies(
                 {QStringLiteral("remixsid=session; Path=/; Max-Age=31536000")}, QUrl(server.URL(QStringLiteral("/"))));
             TVKAudioRecord record;
@@ -729,6 +742,7 @@ TEST(Program, ALogoutSignalEndsThePlayerCleanly)
         TStuckGuard guard(30000);
         EXPECT_EQ(RunPlayer(), 0);
         EXPECT_TRUE(signalled);
+        EXPECT_EQ(asked, 0);
         EXPECT_TRUE(partialFiles().isEmpty()) << partialFiles().join(u' ').toStdString();
         QFile cookies(GetCookiesFilePath());
         ASSERT_TRUE(cookies.open(QIODevice::ReadOnly)) << "the cookie file was not written";

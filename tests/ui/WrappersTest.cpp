@@ -17,8 +17,10 @@
 #include "UiTestSupport.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -253,6 +255,55 @@ TEST_F(WrappersTest, TheSeekBarStartsHiddenAndThePlayedPartFollowsTheKnob)
     EXPECT_EQ(wrapper.LoadingAnimation()->state(), QAbstractAnimation::Running);
     wrapper.StopLoadingAnimation();
     EXPECT_EQ(wrapper.LoadingAnimation()->state(), QAbstractAnimation::Stopped);
+}
+
+// A press anywhere on the seek bar brings the knob under the pointer (no page
+// step toward it); the knob drags from there and the value changes once, on
+// release. The played part follows the knob while it moves.
+TEST_F(WrappersTest, APressOnTheSeekBarBringsTheKnobUnderThePointer)
+{
+    auto *bar = Styled<QProgressBar>(QStringLiteral("loadingprogressbarstyle"));
+    bar->resize(300, 12);
+    Form.resize(320, 40);
+    Form.show();
+    TLoadingProgressBarWrapper wrapper(&Form, bar);
+    wrapper.ShowTrackBar();
+    bar->setEnabled(true);
+    TStyledTrackBar *slider = wrapper.TrackBar();
+    slider->setRange(0, 300);
+    int changes = 0;
+    QObject::connect(slider, &QSlider::valueChanged, [&changes] { ++changes; });
+    const int knob = slider->findChild<QWidget *>(QStringLiteral("hthumb"))->width();
+    const auto centreAt = [&](double Share) { return knob / 2 + qRound(Share * (slider->width() - knob)); };
+    const auto send = [slider](QEvent::Type Type, int X, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
+        const QPointF at(X, slider->height() / 2);
+        QMouseEvent event(Type, at, slider->mapToGlobal(at), Button, Buttons, Qt::NoModifier);
+        QApplication::sendEvent(slider, &event);
+    };
+    const struct
+    {
+        const char *Name;
+        int PressX, ReleaseX;
+        int Value;
+    } presses[] = {
+        {"a click at 25 %", centreAt(0.25), centreAt(0.25), 75},
+        {"a click at the right edge", slider->width() - 1, slider->width() - 1, 300},
+        {"a click at the left edge", 0, 0, 0},
+        {"a drag from 10 % to 90 %", centreAt(0.1), centreAt(0.9), 270},
+        {"a drag of the knob by a tenth", centreAt(0.9) + knob / 2 - 1, centreAt(0.8) + knob / 2 - 1, 240},
+    };
+    for (const auto &press : presses) {
+        const int before = changes;
+        send(QEvent::MouseButtonPress, press.PressX, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, (press.PressX + press.ReleaseX) / 2, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseMove, press.ReleaseX, Qt::NoButton, Qt::LeftButton);
+        EXPECT_EQ(changes, before) << press.Name << ": nothing while pressed";
+        EXPECT_NEAR(slider->sliderPosition(), press.Value, 1) << press.Name;
+        EXPECT_EQ(wrapper.PlayingProgressOverlayImage()->width(), slider->ThumbX()) << press.Name;
+        send(QEvent::MouseButtonRelease, press.ReleaseX, Qt::LeftButton, Qt::NoButton);
+        EXPECT_NEAR(slider->value(), press.Value, 1) << press.Name;
+        EXPECT_EQ(changes, before + 1) << press.Name << ": once, on release";
+    }
 }
 
 TEST_F(WrappersTest, AnExpanderInErrorModeStaysClosed)

@@ -26,8 +26,10 @@
 #include "metadata/views/TMetaDataViewsManagerUnit.h"
 #include "playback/TAudioPlayerUnit.h"
 #include "settings/TQelmSettingsUnit.h"
+#include "tracks/lists/TLocalAudioDataUnit.h"
 #include "tracks/lists/TVKAudioDataUnit.h"
 #include "ui/StyleResourceUnit.h"
+#include "ui/StyledControlsUnit.h"
 #include "ui/lists/TDynamicListBoxUnit.h"
 
 #include <QAbstractButton>
@@ -50,6 +52,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -212,8 +215,7 @@ public:
     // missing part is noted beside the picture.
     void Shoot(const QString &Name, const QString &Caption, const std::function<void()> &Step)
     {
-        if (!FOnly.isEmpty()
-            && std::none_of(FOnly.begin(), FOnly.end(), [&](const QString &Prefix) { return Name.startsWith(Prefix); }))
+        if (!Wanted(Name))
             return;
         QString note;
         try {
@@ -251,6 +253,14 @@ public:
     }
 
 private:
+    bool Wanted(const QString &Name) const
+    {
+        return FOnly.isEmpty()
+            || std::any_of(FOnly.begin(), FOnly.end(), [&](const QString &Prefix) { return Name.startsWith(Prefix); });
+    }
+    // A question runs a loop of its own until it is answered: Ask opens it,
+    // the picture is taken inside that loop, and Esc then answers it.
+    void ShootQuestion(const QString &Name, const QString &Caption, const std::function<void()> &Ask);
     void TakeAll();
     void TakeSettings();
     void TakeUpdateCheck();
@@ -289,6 +299,34 @@ bool TShooter::Grab(const QString &File)
             area |= window->frameGeometry();
     area &= main->screen()->geometry();
     return main->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(File);
+}
+
+void TShooter::ShootQuestion(const QString &Name, const QString &Caption, const std::function<void()> &Ask)
+{
+    if (!Wanted(Name))
+        return;
+    bool taken = false;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box || taken)
+            return;
+        taken = true;
+        poll.stop();
+        Shoot(Name, Caption, [] { PlayerHarness::Pass(300ms); });
+        PlayerHarness::PressKey(box, Qt::Key_Escape);
+    });
+    poll.start();
+    QString missing;
+    try {
+        Ask();
+    } catch (const EMissing &error) {
+        missing = error.What;
+    }
+    poll.stop();
+    if (!taken)
+        Shoot(Name, Caption, [&] { throw EMissing {missing.isEmpty() ? QStringLiteral("the question") : missing}; });
 }
 
 void TShooter::TakeAll()
@@ -337,6 +375,17 @@ void TShooter::TakeAll()
             throw EMissing {QStringLiteral("a buffer still filling (already full)")};
     });
 
+    Shoot(QStringLiteral("position-tip"), QStringLiteral("The time under the pointer over the position bar"), [&] {
+        Needs(FPlayStarted, QStringLiteral("a track started"));
+        auto *bar = qobject_cast<TStyledTrackBar *>(
+            Part(QStringLiteral("LoadingProgressBarControl"), QStringLiteral("innertrackbar")));
+        if (!bar)
+            throw EMissing {QStringLiteral("the position bar's slider")};
+        PlayerHarness::Hover(bar, QPoint(bar->width() * 3 / 5, bar->height() / 2));
+        NeedThat(
+            QStringLiteral("the time tip"), [bar] { return bar->ValueTip() != nullptr; }, 2s);
+    });
+
     Shoot(QStringLiteral("download-ring"), QStringLiteral("A download ring part way"), [&] {
         PlayerHarness::Click(RowButton(Row(myMusic, DownloadRow), QStringLiteral("downloadButtonstyle")));
         FDownloadStarted = true;
@@ -344,6 +393,16 @@ void TShooter::TakeAll()
         NeedThat(QStringLiteral("a download under way"), [&] { return LargestDownload(FMusicFolder, false) >= 80000; });
         Row(myMusic, DownloadRow);
     });
+
+    ShootQuestion(QStringLiteral("close-question"),
+        QStringLiteral("Closing the window while a download runs: cancel it, or keep the window open"), [&] {
+            Needs(FDownloadStarted, QStringLiteral("a download started"));
+            auto *main = Find<TMainForm>(QStringLiteral("MainForm"));
+            // Closing with nothing running would end the run.
+            if (!main || main->LocalAudioData().DownloadsInProgress() == 0)
+                throw EMissing {QStringLiteral("a download still running")};
+            main->close();
+        });
 
     Shoot(QStringLiteral("downloads-new-on-top"), QStringLiteral("Downloads with the new track on top, hovered"), [&] {
         Needs(FDownloadStarted, QStringLiteral("a download started"));

@@ -63,8 +63,9 @@ int RunPlayer(TSingleInstance *Instance)
         // A message on the screen runs its own loop, a failed start's too.
         if (QWidget *message = QApplication::activeModalWidget())
             message->close();
+        // Nobody is there to answer a question about running downloads.
         if (mainForm)
-            mainForm->close();
+            mainForm->CloseWithoutAsking();
     });
     int exitCode = 0;
     try {

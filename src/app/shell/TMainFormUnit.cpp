@@ -349,7 +349,7 @@ void TMainForm::FindTitleParts()
     FSettingsButton->setAccessibleName(Text(QStringLiteral("MF_SettingsButton_Caption")));
     FLogoutButton->setAccessibleName(Text(QStringLiteral("MF_LogoutButton_Caption")));
     FLogoutButton->setVisible(FIsSignedIn);
-    FWindowTitleCaptionText->setText(windowTitle());
+    FWindowTitleCaptionText->setText(ProgramCaption());
     if (FTooltip)
         FTooltip->SetHeaderButtons(FSettingsButton, FLogoutButton);
 }
@@ -726,6 +726,7 @@ void TMainForm::ShowStartedTrack(bool IsLocal)
             }
     }
     UpdateTrackButtons();
+    UpdateCaption();
 }
 
 void TMainForm::PlayerConnectionStartEvent()
@@ -773,6 +774,7 @@ void TMainForm::PlayerStopEvent()
         bar->ClearTitle();
     SetBothPositionTexts(QString());
     UpdateTrackButtons();
+    UpdateCaption();
     FVKUserAudioListBox->RepaintActualItems();
     FVKSearchAudioListBox->RepaintActualItems();
     FLocalAudioListBox->RepaintActualItems();
@@ -956,14 +958,25 @@ void TMainForm::HideLogoutButton()
     FLogoutButton->hide();
 }
 
-void TMainForm::UpdateCaption()
+QString TMainForm::ProgramCaption() const
 {
     QString caption = Text(QStringLiteral("ProgramTitle")) + u' ' + GetProgramVersionString();
     if (FIsSignedIn && FVKAPIManager && !FVKAPIManager->UserName().isEmpty())
         caption += QStringLiteral(" | ") + Text(QStringLiteral("LoggedAs_String")) + u' ' + FVKAPIManager->UserName();
-    setWindowTitle(caption);
+    return caption;
+}
+
+void TMainForm::UpdateCaption()
+{
+    const QString caption = ProgramCaption();
+    // The strip keeps the program and the account: the track has its own line below it.
     if (FWindowTitleCaptionText)
         FWindowTitleCaptionText->setText(caption);
+    // The taskbar and the window switchers name what plays.
+    const TCustomPlaylistItem *item = AudioPlayer && AudioPlayer->State() != TAudioPlayerState::psStopped
+        ? AudioPlayer->CurrentPlaylistItem()
+        : nullptr;
+    setWindowTitle(item ? item->Artist + QStringLiteral(" - ") + item->Title : caption);
 }
 
 void TMainForm::TrackAddedToMyMusicEvent(const TVKAudioPlaylistItem &AddedTrack)
@@ -1076,15 +1089,18 @@ void TMainForm::DeleteFromMyMusic(int Index)
         FUserAudioData->DeleteFromMyMusic(ownerID, aid);
 }
 
-bool TMainForm::Confirm(const QString &Question)
+bool TMainForm::Confirm(const QString &Question, const QString &YesKey, const QString &NoKey)
 {
     if (ConfirmProc)
         return ConfirmProc(Question);
-    QMessageBox box(QMessageBox::Question, windowTitle(), Question, QMessageBox::NoButton, this);
+    QMessageBox box(QMessageBox::Question, ProgramCaption(), Question, QMessageBox::NoButton, this);
     // The question quotes the site's titles: never rich text with its links.
     box.setTextFormat(Qt::PlainText);
-    QPushButton *yes = box.addButton(Text(QStringLiteral("MF_DeleteButton_Caption")), QMessageBox::DestructiveRole);
-    box.addButton(Text(QStringLiteral("CancelButton_Caption")), QMessageBox::RejectRole);
+    QPushButton *yes = box.addButton(Text(YesKey), QMessageBox::DestructiveRole);
+    // Enter and Esc leave things as they are.
+    QPushButton *no = box.addButton(Text(NoKey), QMessageBox::RejectRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
     box.exec();
     return box.clickedButton() == yes;
 }
@@ -1202,8 +1218,31 @@ void TMainForm::ReleasePlayer()
     AudioPlayer->OnTrackNotAvailable = nullptr;
 }
 
+void TMainForm::CloseWithoutAsking()
+{
+    FCloseWithoutAsking = true;
+    close();
+}
+
+bool TMainForm::LetDownloadsGo()
+{
+    const int running = FLocalAudioData ? FLocalAudioData->DownloadsInProgress() : 0;
+    if (running == 0 || FCloseWithoutAsking)
+        return true;
+    if (!Confirm(Text(QStringLiteral("MF_CloseWithDownloads_Confirm"))
+                     .replace(QStringLiteral("%s"), QString::number(running)),
+            QStringLiteral("MF_CancelDownloadsButton_Caption"), QStringLiteral("MF_KeepOpenButton_Caption")))
+        return false;
+    FLocalAudioData->CancelDownloads();
+    return true;
+}
+
 void TMainForm::closeEvent(QCloseEvent *Event)
 {
+    if (!LetDownloadsGo()) {
+        Event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(Event);
     if (!Event->isAccepted())
         return;

@@ -103,6 +103,9 @@ public:
     const TAudioPlaylist *VisiblePlaylist() const;
     // Lets go of the audio player before it is freed: the window outlives it.
     void ReleasePlayer();
+    // Closes the window at once, running downloads or not: the desktop's
+    // session is ending and nobody would answer a question.
+    void CloseWithoutAsking();
 
     // The asking of the destructive actions; the default asks with a message box.
     std::function<bool(const QString &Question)> ConfirmProc;
@@ -208,6 +211,9 @@ private:
     void FocusSearch();
 
     void LanguageChangedMessage();
+    // The program, its version and the signed-in user: the header strip's caption.
+    QString ProgramCaption() const;
+    // The header strip, and the window's title: the playing track, else the caption.
     void UpdateCaption();
 
     // The pieces the player's events share.
@@ -224,7 +230,12 @@ private:
     const TVKAudioPlaylistItem *CurrentVKItem() const;
     bool IsInMyMusic(const TVKAudioPlaylistItem &Item) const;
     bool IsSaved(const TVKAudioPlaylistItem &Item) const;
-    bool Confirm(const QString &Question);
+    // Yes does what Question asks; No (the default, also Esc) leaves things as they are.
+    bool Confirm(const QString &Question, const QString &YesKey = QStringLiteral("MF_DeleteButton_Caption"),
+        const QString &NoKey = QStringLiteral("CancelButton_Caption"));
+    // Closing with downloads under way asks whether to cancel them; true when
+    // the window may close.
+    bool LetDownloadsGo();
     // The tab whose page shows; none before the tabs are made.
     const TMainTab *VisibleTab() const;
 
@@ -269,6 +280,7 @@ private:
     bool FSyncingVolume = false;
     bool FHandlePlayingTrackBarChange = false;
     bool FIsSignedIn = false;
+    bool FCloseWithoutAsking = false;
     // Single shot: runs only while a failed user name waits to be asked again.
     QTimer *FUserNameRetryTimer = nullptr;
     int FUserNameRetries = 0;

@@ -21,6 +21,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -316,6 +317,18 @@ TDeleteResult TLocalAudioData::DeleteTrack(const TLocalAudioDataSourceRecord &So
     if (OnChanged)
         OnChanged(this, true);
     return drDone;
+}
+
+void TLocalAudioData::CancelDownloads()
+{
+    for (const std::uint32_t operationID : std::exchange(FURLOperationIDs, {}))
+        FVKEmulationManager.RequestManager().Delete(operationID);
+    std::vector<std::uint32_t> downloaders;
+    for (const TLoadingTrackRecord &download : FLoadingTracks)
+        downloaders.push_back(download.DownloaderID);
+    // The result steps remove the rows: not while they are walked here.
+    for (const std::uint32_t id : downloaders)
+        TThreadedObjectsManager::Abort(id);
 }
 
 int TLocalAudioData::FindTrackByAID(int AID, int OwnerID) const

@@ -103,6 +103,11 @@ public:
     // table's when the row cannot; either way the rows are as they were and
     // OnChanged is not raised.
     [[nodiscard]] TDeleteResult DeleteTrack(const TLocalAudioDataSourceRecord &Source, TFileRemoval Removal);
+    // Downloads under way, with those whose address is still being looked up.
+    int DownloadsInProgress() const { return static_cast<int>(FLoadingTracks.size() + FURLOperationIDs.size()); }
+    // Cancels every download under way: a look-up gives no download, and each
+    // running one goes with its row and its partial file as it ends.
+    void CancelDownloads();
     // The first row, downloading or saved, of that track; -1 if none.
     int FindTrackByAID(int AID, int OwnerID) const;
     // The first saved row whose stored "FileName" is exactly FileName; -1 if none.

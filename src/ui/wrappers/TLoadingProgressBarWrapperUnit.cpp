@@ -1,5 +1,6 @@
 #include "ui/wrappers/TLoadingProgressBarWrapperUnit.h"
 
+#include "app/helpers/TextUtilsUnit.h"
 #include "ui/StyleResourceUnit.h"
 #include "ui/StyledControlsUnit.h"
 
@@ -29,6 +30,8 @@ void TLoadingProgressBarWrapper::StyleApplied()
     FProgressBar->setEnabled(false);
     FProgressBar->setTextVisible(false);
     FTrackBar->setTracking(false);
+    // The time under the pointer, as the bar's other times read.
+    FTrackBar->SetValueTipText(SecondsToTimeString);
     stripe->resize(0, 0);
     FPlayingProgressOverlayImage->resize(0, FPlayingProgressOverlayImage->height());
     FTrackBar->hide();
