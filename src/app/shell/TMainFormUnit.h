@@ -17,6 +17,7 @@ class TArtistImageWrapper;
 class TAuthOverlay;
 class TCustomPlaylistItem;
 struct TDownloadFailure;
+class TKeyScrolledListBox;
 class TLastFMAPIRequestManager;
 class TLastFMArtistImageSource;
 class TListAnimations;
@@ -133,7 +134,8 @@ private:
     void SearchResultEvent();
     void PlayingArtistClick();
     void PlaceTabPointers();
-    void PlaceSearchIndicator();
+    // The search's results list on the search page, or null on an artist or album page.
+    TKeyScrolledListBox *VisibleSearchResults() const;
 
     // Player bar
     void PlayPauseButtonClickEvent(QObject *Sender);
