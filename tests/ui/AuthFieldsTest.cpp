@@ -33,8 +33,8 @@ protected:
         Panel->LanguageChanged();
         Panel->show();
         Window.show();
-        Window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
+        // At once: waiting would run what earlier tests left for later.
+        QApplication::setActiveWindow(&Window);
     }
     void TearDown() override
     {
