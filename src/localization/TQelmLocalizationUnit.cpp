@@ -193,6 +193,16 @@ const std::pair<const char16_t *, const char16_t *> BuiltInTexts[] = {
     {u"SPC_FieldStatusOK_Text", u"Подходит"},
     {u"MF_LogoutNotStored_Note",
         u"Не удалось удалить сеанс с диска (%s): при следующем запуске вход может выполниться снова."},
+    {u"SearchEdit_ClearButton_Caption", u"Очистить поиск"},
+    {u"AP_ShowPasswordButton_Caption", u"Показать пароль"},
+    {u"AP_ShowPasswordButton_Hint", u"Показывает или скрывает введённые символы (Ctrl+Shift+H)"},
+    {u"AP_CapsLockOn_Note", u"Включён Caps Lock"},
+    {u"SO_TrackNotificationsCheckBox_Caption", u"Сообщать о новой композиции, пока окно в фоне"},
+    {u"MOC_MusicFolderNotWritable_Text",
+        u"В папку \"%s\" нельзя записывать файлы. Папка для музыки осталась прежней; выберите другую."},
+    {u"UC_Version_Label_Caption", u"Версия %s"},
+    {u"UC_LastCheck_Label_Caption", u"Последняя проверка: %s"},
+    {u"UC_NeverChecked_Label_Caption", u"Ещё не проверялось"},
     {u"MDV_Loading_Text", u"загрузка"},
 };
 

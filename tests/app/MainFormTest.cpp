@@ -41,6 +41,7 @@
 #include "ui/auth/TCaptchaPanelUnit.h"
 #include "ui/auth/TFieldStatusIndicatorWrapperUnit.h"
 #include "ui/auth/TPlaceholderEditWrapperUnit.h"
+#include "ui/auth/TShowPasswordToggleUnit.h"
 #include "ui/auth/TVKAPISignupDataViewUnit.h"
 #include "ui/auth/TVKEmulationAuthManagerViewUnit.h"
 #include "ui/tracklists/TLocalAudioListBoxUnit.h"
@@ -91,6 +92,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <csignal>
 
@@ -782,6 +784,34 @@ TEST_F(MainFormTest, TheKeyboardDrivesThePlayer)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(Form->PlaylistPopup()->isVisible()) << "Esc closes the pop-up";
     EXPECT_FALSE(Form->PlayerControls()->PlaylistButton()->isChecked());
+}
+
+// The search box in the window: Down goes into the search's results, Esc
+// empties the box but leaves an open pop-up its own Esc.
+TEST_F(MainFormTest, TheSearchBoxKeysReachTheResultsAndClearIt)
+{
+    Open();
+    ASSERT_TRUE(WaitFor([&] { return Form->SearchAudioData().Count() > 0; }));
+    PressKeys(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(QApplication::focusWidget(), Layout().SearchEditControl);
+    PressKeys(Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), Form->VKSearchAudioListBox()->ScrollBox());
+    EXPECT_EQ(Form->VKSearchAudioListBox()->ActiveItemIndex(), 0);
+
+    QTest::mouseClick(Layout().SearchArtistButton, Qt::LeftButton);
+    PressKeys(Qt::Key_F, Qt::ControlModifier);
+    PressKeys(Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), Layout().SearchEditControl) << "no artists listed: nothing to go to";
+    QTest::mouseClick(Layout().SearchTrackButton, Qt::LeftButton);
+
+    Layout().SearchEditControl->setText(QStringLiteral("query"));
+    Form->PlayerControls()->PlaylistButton()->click();
+    ASSERT_TRUE(Form->PlaylistPopup()->isVisible());
+    QTest::keyClick(Layout().SearchEditControl, Qt::Key_Escape);
+    EXPECT_EQ(Layout().SearchEditControl->text(), QStringLiteral("query")) << "the pop-up is open";
+    Form->PlaylistPopup()->hide();
+    QTest::keyClick(Layout().SearchEditControl, Qt::Key_Escape);
+    EXPECT_TRUE(Layout().SearchEditControl->text().isEmpty());
 }
 
 // A step up while muted unmutes at the volume from before the mute; the
@@ -1518,8 +1548,10 @@ TEST_F(MainFormTest, TheFormsKeepThePlaceholderEnterAndTabRules)
 
     Panel().SignupTabButton->click();
     EXPECT_EQ(Panel().TabControl->currentWidget(), Panel().SignupDataViewTabControl);
+    // Each password's show button right after it.
     const QList<QWidget *> order = {Panel().FirstNameEdit, Panel().LastNameEdit, Panel().PhoneEdit,
-        Panel().SignupPasswordEdit, Panel().PasswordConfirmationEdit, Panel().SexMaleRadioButton, Panel().SignupButton};
+        Panel().SignupPasswordEdit, Panel().SignupPasswordShowToggle->Button(), Panel().PasswordConfirmationEdit,
+        Panel().PasswordConfirmationShowToggle->Button(), Panel().SexMaleRadioButton, Panel().SignupButton};
     for (QWidget *field : order)
         EXPECT_FALSE(field->accessibleName().isEmpty() && qobject_cast<QLineEdit *>(field))
             << field->objectName().toStdString();
@@ -1534,6 +1566,7 @@ TEST_F(MainFormTest, TheFormsKeepThePlaceholderEnterAndTabRules)
     Panel().AuthTabButton->setFocus();
     // The tabs are one group: Tab reaches the chosen one, the arrows the other.
     for (QWidget *field : {static_cast<QWidget *>(Panel().LoginEdit), static_cast<QWidget *>(Panel().PasswordEdit),
+             static_cast<QWidget *>(Panel().PasswordShowToggle->Button()),
              static_cast<QWidget *>(Panel().LoginButton)}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), field)

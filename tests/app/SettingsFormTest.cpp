@@ -1,9 +1,13 @@
 // The settings window beside the main window, as the program makes them,
 // offscreen, with the real settings store.
 #include "app/globals/TGlobalObjectsUnit.h"
+#include "app/helpers/FileUtilsUnit.h"
 #include "app/helpers/TQelmPathManagerUnit.h"
+#include "app/helpers/TVersionInfoUnit.h"
 #include "app/shell/TMainFormUnit.h"
 #include "app/shell/TSettingsFormUnit.h"
+#include "app/shell/UpdateCheckUnit.h"
+#include "app/updater/UpdaterUnit.h"
 #include "foundation/THierarchicalSingletonUnit.h"
 #include "foundation/TThreadedObjectsManagerUnit.h"
 #include "localization/TQelmLocalizationUnit.h"
@@ -18,14 +22,20 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using TestEnvironment::WaitFor;
 
@@ -259,4 +269,132 @@ TEST_F(SettingsFormTest, CheckForUpdatesAsksTheHostOnceAndSaysWhatItFound)
     EXPECT_EQ(message->text(), QStringLiteral("No new versions of the program found!"));
     EXPECT_TRUE(UI().UpdateButton->isEnabled());
     EXPECT_EQ(standin.LogLines().filter(QStringLiteral("/updates/30.txt")).size(), 1);
+}
+
+TEST_F(SettingsFormTest, TheTrackNoticesSwitchIsStoredAtOnceAndReadBackAfterARestart)
+{
+    auto *settings = GetInstance<TQelmSettings>();
+    ShowSettings();
+    QCheckBox *notices = UI().TrackNotificationsCheckBox;
+    EXPECT_TRUE(notices->isChecked()) << "on in a fresh profile";
+    EXPECT_FALSE(notices->text().isEmpty());
+    EXPECT_NE(notices->focusPolicy() & Qt::TabFocus, 0);
+    const QRect place(notices->mapTo(Settings.get(), QPoint()), notices->size());
+    EXPECT_TRUE(Settings->rect().contains(place)) << "the window still holds everything";
+    EXPECT_GE(notices->height(), notices->minimumSizeHint().height());
+
+    QTest::mouseClick(notices, Qt::LeftButton);
+    EXPECT_FALSE(settings->TrackNotificationsFlag());
+    QTest::mouseClick(UI().ApplyButton, Qt::LeftButton);
+    Close();
+    Open();
+    ShowSettings();
+    EXPECT_FALSE(UI().TrackNotificationsCheckBox->isChecked());
+    EXPECT_FALSE(GetInstance<TQelmSettings>()->TrackNotificationsFlag());
+
+    // Cancel puts back what the window opened with.
+    QTest::keyClick(UI().TrackNotificationsCheckBox, Qt::Key_Space);
+    EXPECT_TRUE(GetInstance<TQelmSettings>()->TrackNotificationsFlag());
+    QTest::mouseClick(UI().CancelButton, Qt::LeftButton);
+    EXPECT_FALSE(GetInstance<TQelmSettings>()->TrackNotificationsFlag());
+}
+
+TEST_F(SettingsFormTest, TheDefaultMusicFolderShowsGreyWhileTheCustomOneIsOff)
+{
+    const QString folder = Folders.Root() + QStringLiteral("/Music/Mine");
+    QDir().mkpath(folder);
+    auto *settings = GetInstance<TQelmSettings>();
+    settings->SetCustomMusicFolderPath(folder);
+    ShowSettings();
+    QLineEdit *edit = UI().MusicFolderPathEdit;
+    EXPECT_EQ(edit->text(), GetDefaultMusicFolderPath());
+    EXPECT_FALSE(edit->isEnabled()) << "greyed";
+    EXPECT_NE(edit->palette().color(QPalette::Disabled, QPalette::Text),
+        edit->palette().color(QPalette::Active, QPalette::Text));
+
+    QTest::keyClick(UI().MusicFolderPathExpander, Qt::Key_Space);
+    EXPECT_EQ(edit->text(), folder);
+    EXPECT_TRUE(edit->isEnabled());
+    QTest::keyClick(UI().MusicFolderPathExpander, Qt::Key_Space);
+    EXPECT_EQ(edit->text(), GetDefaultMusicFolderPath());
+    EXPECT_EQ(settings->CustomMusicFolderPath(), folder) << "only shown, never stored";
+    QTest::mouseClick(UI().ApplyButton, Qt::LeftButton);
+}
+
+TEST_F(SettingsFormTest, AFolderThatCannotBeWrittenIsRefusedAndTheStoredOneKept)
+{
+    const QString kept = Folders.Root() + QStringLiteral("/Music/Kept");
+    QDir().mkpath(kept);
+    const QString locked = Folders.Root() + QStringLiteral("/Music/Locked");
+    QDir().mkpath(locked);
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    struct TCase
+    {
+        const char *Name;
+        QString Folder;
+    };
+    std::vector<TCase> cases = {{"a folder of the kernel's", QStringLiteral("/proc")}};
+    // The superuser writes past the permissions.
+    if (!IsFolderWritable(locked))
+        cases.push_back({"a folder without write permission", locked});
+    auto *settings = GetInstance<TQelmSettings>();
+    settings->SetCustomMusicFolderFlag(true);
+    settings->SetCustomMusicFolderPath(kept);
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ShowSettings();
+        PickFolder(c.Folder);
+        QMessageBox *message = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            for (auto *shown : Settings->findChildren<QMessageBox *>(QStringLiteral("MusicFolderNotWritableMessage")))
+                if (shown->isVisible())
+                    message = shown;
+            return message != nullptr;
+        }));
+        EXPECT_TRUE(message->text().contains(QDir::toNativeSeparators(c.Folder)) || message->text().contains(c.Folder))
+            << message->text().toStdString();
+        EXPECT_EQ(settings->CustomMusicFolderPath(), kept);
+        EXPECT_EQ(UI().MusicFolderPathEdit->text(), kept);
+        message->accept();
+        QTest::mouseClick(UI().ApplyButton, Qt::LeftButton);
+        EXPECT_EQ(settings->CustomMusicFolderPath(), kept);
+    }
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ShowSettings();
+    PickFolder(locked);
+    EXPECT_EQ(QDir(settings->CustomMusicFolderPath()), QDir(locked)) << "a writable folder is taken";
+    QTest::mouseClick(UI().ApplyButton, Qt::LeftButton);
+}
+
+TEST_F(SettingsFormTest, TheVersionAndTheLastCheckShowBesideCheckForUpdates)
+{
+    ShowSettings();
+    QLabel *info = UI().UpdateInfoText;
+    EXPECT_TRUE(info->text().contains(QStringLiteral("Version ") + GetProgramVersionString()))
+        << info->text().toStdString();
+    EXPECT_TRUE(info->text().contains(QStringLiteral("Not checked yet"))) << info->text().toStdString();
+    QTest::mouseClick(UI().CancelButton, Qt::LeftButton);
+
+    Updater::StoreLastCheckDate(QDate(2026, 3, 5));
+    ShowSettings();
+    EXPECT_TRUE(info->text().contains(QStringLiteral("Last checked on 5 March 2026"))) << info->text().toStdString();
+    QTest::mouseClick(Radio(QStringLiteral("ru")), Qt::LeftButton);
+    EXPECT_TRUE(info->text().contains(QStringLiteral("Версия ") + GetProgramVersionString()));
+    EXPECT_TRUE(info->text().contains(QStringLiteral("5 марта 2026"))) << info->text().toStdString();
+    QTest::mouseClick(UI().CancelButton, Qt::LeftButton);
+
+    // Only a check that got an answer counts as one.
+    Updater::TUpdateCheckResult failed;
+    failed.ResultCode = Updater::ucFailed;
+    UpdateCheck::ShowResult(false, failed);
+    EXPECT_EQ(Updater::LastCheckDate(), QDate(2026, 3, 5));
+    TStandin standin({QStringLiteral("--update"), QStringLiteral("equal")});
+    ASSERT_TRUE(standin.IsReady());
+    ShowSettings();
+    QTest::mouseClick(UI().UpdateButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return UI().UpdateButton->isEnabled(); }));
+    EXPECT_EQ(Updater::LastCheckDate(), Updater::TodayUTC());
+    EXPECT_TRUE(info->text().contains(
+        QLocale(QStringLiteral("en")).toString(Updater::TodayUTC(), QStringLiteral("d MMMM yyyy"))))
+        << info->text().toStdString();
 }

@@ -2,6 +2,7 @@
 // the tooltip's placement and the exact texts of missing parts.
 #include "ui/StyledControlsUnit.h"
 #include "ui/animations/TLoadingAnimationUnit.h"
+#include "ui/lists/TKeyScrolledListBoxUnit.h"
 #include "ui/wrappers/TArtistImageWrapperUnit.h"
 #include "ui/wrappers/TLoadingProgressBarWrapperUnit.h"
 #include "ui/wrappers/TMetaDataBlockExpanderWrapperUnit.h"
@@ -23,7 +24,9 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <functional>
 #include <map>
@@ -164,6 +167,133 @@ TEST_F(WrappersTest, ThePlaceholderLeavesWhileTheBoxIsInUse)
     EXPECT_TRUE(wrapper.PlaceHolder()->isHidden()) << "text stays without the placeholder over it";
     delete other;
     FinalizeLocalizationManager();
+}
+
+// The search box's own keys and its clear button, with and without a pop-up
+// over the window, and the way down into the results.
+class SearchBoxTest : public WrappersTest
+{
+protected:
+    void SetUp() override
+    {
+        InitializeLocalizationManager();
+        Form.resize(400, 300);
+        Edit->setGeometry(10, 10, 300, 30);
+        Surface->setGeometry(10, 50, 300, 200);
+        Bar->setGeometry(310, 50, 16, 200);
+        Indicator.resize(24, 16);
+        Wrapper = std::make_unique<TSearchEditWrapper>(&Form, &Indicator, Edit);
+        Results = std::make_unique<TKeyScrolledListBox>(
+            nullptr, nullptr, PanelClassOf<TKeyScrolledListPanel>(), Bar, Surface);
+        Results->SetItemHeight(32);
+        Results->Initialize();
+        Form.show();
+        // At once: waiting would run what earlier tests left for later.
+        QApplication::setActiveWindow(&Form);
+        Edit->setFocus(Qt::OtherFocusReason);
+    }
+    void TearDown() override
+    {
+        Results.reset();
+        Wrapper.reset();
+        FinalizeLocalizationManager();
+    }
+
+    QLineEdit *Edit = Make<QLineEdit>(&Form, QStringLiteral("searchEditstyle"));
+    QWidget *Surface = new QWidget(&Form);
+    QScrollBar *Bar = new QScrollBar(Qt::Vertical, &Form);
+    THorizontalLoadingAnimation Indicator {Edit};
+    std::unique_ptr<TSearchEditWrapper> Wrapper;
+    std::unique_ptr<TKeyScrolledListBox> Results;
+};
+
+TEST_F(SearchBoxTest, TheClearButtonAndEscEmptyTheBoxUnlessAPopupIsOpen)
+{
+    struct TCase
+    {
+        const char *Name;
+        bool PopupOpen;
+        bool ByButton;
+        bool Cleared;
+    };
+    const TCase cases[] = {
+        {"the clear button", false, true, true},
+        {"Esc", false, false, true},
+        {"Esc with a pop-up open", true, false, false},
+    };
+    QToolButton *clear = Wrapper->ClearButton();
+    EXPECT_EQ(clear->accessibleName(), LocalizationManager->getValue(QStringLiteral("SearchEdit_ClearButton_Caption")));
+    EXPECT_FALSE(clear->accessibleName().isEmpty());
+    EXPECT_NE(clear->focusPolicy() & Qt::TabFocus, 0) << "reachable by Tab";
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Edit->setText(QStringLiteral("query"));
+        EXPECT_TRUE(clear->isVisible());
+        std::unique_ptr<QWidget> popup;
+        if (c.PopupOpen) {
+            popup = std::make_unique<QWidget>(&Form, Qt::Popup);
+            popup->show();
+            ASSERT_EQ(QApplication::activePopupWidget(), popup.get());
+        }
+        if (c.ByButton)
+            QTest::mouseClick(clear, Qt::LeftButton);
+        else
+            QTest::keyClick(Edit, Qt::Key_Escape);
+        EXPECT_EQ(Edit->text().isEmpty(), c.Cleared);
+        EXPECT_EQ(clear->isVisible(), !c.Cleared);
+        popup.reset();
+    }
+}
+
+// The busy indicator keeps the right end; the clear button sits left of it
+// and the text stops short of both.
+TEST_F(SearchBoxTest, TheClearButtonLeavesTheBusyIndicatorItsPlace)
+{
+    Edit->setText(QStringLiteral("query"));
+    Wrapper->TaskStarted();
+    for (int width : {300, 220}) {
+        SCOPED_TRACE(width);
+        Edit->resize(width, 30);
+        const QRect indicator = Indicator.geometry();
+        const QRect clear = Wrapper->ClearButton()->geometry();
+        EXPECT_TRUE(Indicator.isVisible());
+        EXPECT_TRUE(Edit->rect().contains(indicator));
+        EXPECT_TRUE(Edit->rect().contains(clear));
+        EXPECT_GT(indicator.left(), Edit->width() - indicator.width() - 12) << "at the right end";
+        EXPECT_FALSE(clear.intersects(indicator));
+        EXPECT_LT(clear.right(), indicator.left());
+        EXPECT_LE(Edit->width() - Edit->textMargins().right(), clear.left() + 10) << "text clear of the button";
+    }
+}
+
+TEST_F(SearchBoxTest, DownMovesIntoTheResultsShown)
+{
+    struct TCase
+    {
+        const char *Name;
+        int Rows;
+        bool Offered;
+        bool Moves;
+    };
+    const TCase cases[] = {
+        {"no results list", 5, false, false},
+        {"an empty list", 0, true, false},
+        {"results", 5, true, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Results->SetData(c.Rows);
+        Wrapper->VisibleResults = [&]() -> TKeyScrolledListBox * { return c.Offered ? Results.get() : nullptr; };
+        Edit->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(Edit, Qt::Key_Down);
+        EXPECT_EQ(QApplication::focusWidget(), c.Moves ? Surface : static_cast<QWidget *>(Edit));
+        EXPECT_EQ(Results->ActiveItemIndex(), c.Moves ? 0 : -1);
+    }
+    QTest::keyClick(Surface, Qt::Key_Down);
+    EXPECT_EQ(Results->ActiveItemIndex(), 1) << "the list's own keys go on from there";
+    Edit->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(Edit, Qt::Key_Down);
+    EXPECT_EQ(Results->ActiveItemIndex(), 1) << "coming back keeps the row";
 }
 
 TEST_F(WrappersTest, TheTitleLineFitsArtistAndTitle)

@@ -40,6 +40,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -513,6 +514,39 @@ void TShooter::TakeSettings()
     // Cancel puts the run's language back.
     if (QWidget *form = ShownWindow(QStringLiteral("SettingsForm")))
         PlayerHarness::Click(form->findChild<QWidget *>(QStringLiteral("CancelButton")));
+    Shoot(QStringLiteral("settings-notices-off"),
+        QStringLiteral("The track notices switched off, the default music folder greyed, the version and the last "
+                       "check beside Check for updates"),
+        [&] {
+            TSettingsForm *form = open();
+            auto *box = form->findChild<QGroupBox *>(QStringLiteral("MusicFolderPathExpander"));
+            if (box->isChecked())
+                PlayerHarness::PressKey(box, Qt::Key_Space);
+            auto *notices = qobject_cast<QAbstractButton *>(Need(QStringLiteral("TrackNotificationsCheckBox")));
+            if (notices->isChecked())
+                PlayerHarness::Click(notices);
+        });
+    if (QWidget *form = ShownWindow(QStringLiteral("SettingsForm")))
+        PlayerHarness::Click(form->findChild<QWidget *>(QStringLiteral("CancelButton")));
+    Shoot(QStringLiteral("settings-folder-refused"), QStringLiteral("A music folder that cannot be written, refused"),
+        [&] {
+            TSettingsForm *form = open();
+            auto *box = form->findChild<QGroupBox *>(QStringLiteral("MusicFolderPathExpander"));
+            if (!box->isChecked())
+                PlayerHarness::PressKey(box, Qt::Key_Space);
+            PlayerHarness::Click(Need(QStringLiteral("BrowseMusicFolderPathButton")));
+            NeedThat(
+                QStringLiteral("MusicFolderDialog shown"),
+                [&] { return form->MusicFolderDialog() && form->MusicFolderDialog()->isVisible(); }, 5s);
+            form->MusicFolderDialog()->selectFile(QStringLiteral("/proc"));
+            QMetaObject::invokeMethod(form->MusicFolderDialog(), &QDialog::accept);
+            NeedWindow(QStringLiteral("MusicFolderNotWritableMessage"));
+            PlayerHarness::Pass(200ms);
+        });
+    if (QWidget *message = ShownWindow(QStringLiteral("MusicFolderNotWritableMessage")))
+        message->close();
+    if (QWidget *form = ShownWindow(QStringLiteral("SettingsForm")))
+        PlayerHarness::Click(form->findChild<QWidget *>(QStringLiteral("CancelButton")));
     Shoot(QStringLiteral("settings-folder-picker"), QStringLiteral("The music folder's picker"), [&] {
         TSettingsForm *form = open();
         auto *box = form->findChild<QGroupBox *>(QStringLiteral("MusicFolderPathExpander"));
@@ -619,6 +653,21 @@ void TShooter::TakeAccount()
         });
     if (QWidget *form = ShownWindow(QStringLiteral("SettingsForm")))
         PlayerHarness::Click(form->findChild<QWidget *>(QStringLiteral("CancelButton")));
+    Shoot(QStringLiteral("account-password-shown"),
+        QStringLiteral("The password shown by its button, and the Caps Lock note under it"), [&] {
+            Fill(QStringLiteral("AuthPanelPasswordEdit"), QStringLiteral("Not-The-Password"));
+            PlayerHarness::Click(Need(QStringLiteral("AuthPanelPasswordEditShowButton")));
+            // What X11 reports with Caps Lock on: the lock bit on a key.
+            QWidget *edit = Need(QStringLiteral("AuthPanelPasswordEdit"));
+            edit->setFocus(Qt::OtherFocusReason);
+            QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, 0, 0, 0x2);
+            QApplication::sendEvent(edit, &shift);
+            NeedThat(QStringLiteral("the Caps Lock note"),
+                [] { return Shown(QStringLiteral("AuthPanelPasswordCapsLockNote")); });
+        });
+    if (auto *shown = qobject_cast<QAbstractButton *>(Find(QStringLiteral("AuthPanelPasswordEditShowButton")));
+        shown && shown->isChecked())
+        PlayerHarness::Click(shown);
     Shoot(QStringLiteral("account-wrong-password"), QStringLiteral("A wrong password"), [&] {
         LogIn(QStringLiteral("plain@marvane.test"), QStringLiteral("not-the-password"));
         NeedThat(QStringLiteral("the login error"), [] { return Shown(QStringLiteral("AuthPanelErrorText")); });

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QUrl>
 
 namespace {
@@ -103,6 +104,14 @@ QString MakeUniqueFilePath(const QString &Path)
 QString PartialFilePath(const QString &Path)
 {
     return Path + QStringLiteral(".part");
+}
+
+bool IsFolderWritable(const QString &Folder)
+{
+    if (Folder.isEmpty() || !QFileInfo(Folder).isDir())
+        return false;
+    QTemporaryFile probe(QDir(Folder).filePath(QStringLiteral(".marvane-write-check-XXXXXX")));
+    return probe.open();
 }
 
 void ShowFileInExplorer(const QString &Path)

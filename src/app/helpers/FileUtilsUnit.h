@@ -24,6 +24,9 @@ QString DownloadFileName(const QString &Artist, const QString &Title, const QStr
 QString MakeUniqueFilePath(const QString &Path);
 // The file a download writes into until it is complete: Path with ".part".
 QString PartialFilePath(const QString &Path);
+// Whether a file can be made in the folder: tried, not guessed from its
+// permissions (the superuser, read-only mounts and access lists all differ).
+bool IsFolderWritable(const QString &Folder);
 void ShowFileInExplorer(const QString &Path);
 // The folder, or an empty string when the desktop has none.
 QString GetShellFolderPath(TShellFolder CSIDL);

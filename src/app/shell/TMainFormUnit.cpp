@@ -15,6 +15,7 @@
 #include "localization/TQelmLocalizationUnit.h"
 #include "metadata/pages/TAlbumDataUnit.h"
 #include "metadata/pages/TArtistDataUnit.h"
+#include "metadata/views/TLastFMSearchListBoxUnit.h"
 #include "metadata/views/TMetaDataViewsManagerUnit.h"
 #include "platform/ShellUnit.h"
 #include "playback/TAudioPlayerUnit.h"
@@ -75,7 +76,6 @@ constexpr int TabPointerWidth = 16;
 // The busy indicator at the right end of the search box.
 constexpr int SearchIndicatorWidth = 24;
 constexpr int SearchIndicatorHeight = 16;
-constexpr int SearchIndicatorRightMargin = 8;
 constexpr int TabPointerHeight = 3;
 
 // A control's least width in a language whose captions run long: a longer
@@ -291,6 +291,7 @@ void TMainForm::InitializeVisualControls()
     FSearchEdit = std::make_unique<TSearchEditWrapper>(this, indicator, ui.SearchEditControl);
     connect(ui.SearchEditControl, &QLineEdit::textChanged, this,
         Application::Guarded([this] { SearchEditControlChange(); }));
+    FSearchEdit->VisibleResults = [this] { return VisibleSearchResults(); };
 
     FPlaylistPopup = new TPlaylistPopup(this);
     FPlaylistPopup->OnClosePopup = [this] { PlaylistPopupClosePopup(); };
@@ -534,6 +535,20 @@ void TMainForm::SearchTabControlTabButtonClick(QObject *Sender)
         FMetaDataViews->SwitchToArtistSearchTab();
     else
         FMetaDataViews->SwitchToAlbumSearchTab();
+}
+
+TKeyScrolledListBox *TMainForm::VisibleSearchResults() const
+{
+    if (FUi->SearchTabControl->currentWidget() == FUi->TrackSearchTabItem)
+        return FVKSearchAudioListBox;
+    switch (FMetaDataViews->ActiveTab()) {
+    case atArtistSearch:
+        return FMetaDataViews->ArtistSearchListBox();
+    case atAlbumSearch:
+        return FMetaDataViews->AlbumSearchListBox();
+    default:
+        return nullptr;
+    }
 }
 
 void TMainForm::SearchEditControlChange()
@@ -1173,19 +1188,10 @@ bool TMainForm::event(QEvent *Event)
     return THandleCreateExceptionForm::event(Event);
 }
 
-void TMainForm::PlaceSearchIndicator()
-{
-    QLineEdit *edit = FUi->SearchEditControl;
-    if (auto *indicator = edit->findChild<QWidget *>(QStringLiteral("SearchEditAniIndicator")))
-        indicator->move(edit->width() - indicator->width() - SearchIndicatorRightMargin,
-            (edit->height() - indicator->height()) / 2);
-}
-
 void TMainForm::resizeEvent(QResizeEvent *Event)
 {
     THandleCreateExceptionForm::resizeEvent(Event);
     PlaceTabPointers();
-    PlaceSearchIndicator();
 }
 
 void TMainForm::showEvent(QShowEvent *Event)
@@ -1193,7 +1199,6 @@ void TMainForm::showEvent(QShowEvent *Event)
     THandleCreateExceptionForm::showEvent(Event);
     // The buttons have their sizes only once laid out.
     PlaceTabPointers();
-    PlaceSearchIndicator();
     // The keyboard starts in the list on show, where Enter and the arrows work.
     if (!focusWidget())
         if (auto *list

@@ -21,6 +21,7 @@ class TAuthOverlay;
 class TCustomPlaylistItem;
 class TDynamicListBox;
 struct TDownloadFailure;
+class TKeyScrolledListBox;
 class TLastFMAPIRequestManager;
 class TLastFMArtistImageSource;
 class TListAnimations;
@@ -150,7 +151,8 @@ private:
     void SearchResultEvent();
     void TitleArtistTextClickEvent();
     void PlaceTabPointers();
-    void PlaceSearchIndicator();
+    // The search's results list on the search page, or null on an artist or album page.
+    TKeyScrolledListBox *VisibleSearchResults() const;
 
     // Player bar
     void PlayPauseButtonClickEvent(QObject *Sender);

@@ -1,7 +1,11 @@
 #include "app/shell/TSettingsFormUnit.h"
 
+#include "app/helpers/FileUtilsUnit.h"
+#include "app/helpers/TQelmPathManagerUnit.h"
+#include "app/helpers/TVersionInfoUnit.h"
 #include "app/shell/UpdateCheckUnit.h"
 #include "app/shell/WindowPlacementUnit.h"
+#include "app/updater/UpdaterUnit.h"
 #include "foundation/THierarchicalSingletonUnit.h"
 #include "localization/TQelmLocalizationUnit.h"
 #include "settings/TQelmSettingsUnit.h"
@@ -12,6 +16,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QLocale>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QShortcut>
 
@@ -89,6 +95,7 @@ void TSettingsForm::FormCreate()
     bind(ui.UpdateButton, [this] { UpdateButtonClick(); });
     bind(ui.BrowseMusicFolderPathButton, [this] { BrowseMusicFolderPathButtonClick(); });
     bind(ui.AutoUpdateCheckBox, [this] { AutoUpdateCheckBoxChange(); });
+    bind(ui.TrackNotificationsCheckBox, [this] { TrackNotificationsCheckBoxChange(); });
     // Only the user's clicks: showing a value is no change.
     connect(ui.MusicFolderPathExpander, &QGroupBox::clicked, this,
         Application::Guarded([this] { MusicFolderPathExpanderCheckChange(); }));
@@ -119,8 +126,29 @@ void TSettingsForm::ShowSettingValues()
         FLocalizationRadioButtons[active]->setChecked(true);
     FIsSaveCurrentLang = saving;
     FUi->MusicFolderPathExpander->setChecked(settings->CustomMusicFolderFlag());
-    FUi->MusicFolderPathEdit->setText(settings->CustomMusicFolderPath());
+    ShowMusicFolder();
     FUi->AutoUpdateCheckBox->setChecked(settings->AutoUpdateCheck());
+    FUi->TrackNotificationsCheckBox->setChecked(settings->TrackNotificationsFlag());
+}
+
+void TSettingsForm::ShowMusicFolder()
+{
+    auto *settings = GetInstance<TQelmSettings>();
+    FUi->MusicFolderPathEdit->setText(
+        FUi->MusicFolderPathExpander->isChecked() ? settings->CustomMusicFolderPath() : GetDefaultMusicFolderPath());
+}
+
+void TSettingsForm::ShowUpdateInfo()
+{
+    const QDate checked = Updater::LastCheckDate();
+    const QString version
+        = Text(QStringLiteral("UC_Version_Label_Caption")).replace(QStringLiteral("%s"), GetProgramVersionString());
+    const QString check = checked.isValid() ? Text(QStringLiteral("UC_LastCheck_Label_Caption"))
+                                                  .replace(QStringLiteral("%s"),
+                                                      QLocale(LocalizationManager->GetActiveLocalizationISOCode())
+                                                          .toString(checked, QStringLiteral("d MMMM yyyy")))
+                                            : Text(QStringLiteral("UC_NeverChecked_Label_Caption"));
+    FUi->UpdateInfoText->setText(version + u'\n' + check);
 }
 
 void TSettingsForm::FormShow()
@@ -129,8 +157,9 @@ void TSettingsForm::FormShow()
     HideTitleSettingsButton();
     auto *settings = GetInstance<TQelmSettings>();
     FOpened = {LocalizationManager->ActiveLocalizationIndex(), StoredLang(), settings->CustomMusicFolderFlag(),
-        settings->CustomMusicFolderPath(), settings->AutoUpdateCheck()};
+        settings->CustomMusicFolderPath(), settings->AutoUpdateCheck(), settings->TrackNotificationsFlag()};
     ShowSettingValues();
+    ShowUpdateInfo();
 }
 
 void TSettingsForm::showEvent(QShowEvent *Event)
@@ -176,6 +205,8 @@ void TSettingsForm::RestoreOpenedValues()
         settings->SetCustomMusicFolderPath(FOpened.CustomMusicFolderPath);
     if (settings->AutoUpdateCheck() != FOpened.AutoUpdateCheck)
         settings->SetAutoUpdateCheck(FOpened.AutoUpdateCheck);
+    if (settings->TrackNotificationsFlag() != FOpened.TrackNotificationsFlag)
+        settings->SetTrackNotificationsFlag(FOpened.TrackNotificationsFlag);
     ShowSettingValues();
 }
 
@@ -184,8 +215,10 @@ void TSettingsForm::UpdateButtonClick()
     // One check at a time: the button comes back with its outcome.
     FUi->UpdateButton->setEnabled(false);
     UpdateCheck::CheckForUpdatesNow([form = QPointer<TSettingsForm>(this)] {
-        if (form)
+        if (form) {
             form->FUi->UpdateButton->setEnabled(true);
+            form->ShowUpdateInfo();
+        }
     });
 }
 
@@ -203,25 +236,45 @@ void TSettingsForm::BrowseMusicFolderPathButtonClick()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
-    connect(dialog, &QFileDialog::fileSelected, this, Application::Guarded([this](const QString &Folder) {
-        if (Folder.isEmpty())
-            return;
-        FUi->MusicFolderPathEdit->setText(Folder);
-        GetInstance<TQelmSettings>()->SetCustomMusicFolderPath(Folder);
-    }));
+    connect(dialog, &QFileDialog::fileSelected, this,
+        Application::Guarded([this](const QString &Folder) { MusicFolderPicked(Folder); }));
     FMusicFolderDialog = dialog;
     dialog->open();
+}
+
+void TSettingsForm::MusicFolderPicked(const QString &Folder)
+{
+    if (Folder.isEmpty())
+        return;
+    // Downloads would only fail there later, one by one.
+    if (!IsFolderWritable(Folder)) {
+        auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(),
+            Text(QStringLiteral("MOC_MusicFolderNotWritable_Text")).replace(QStringLiteral("%s"), Folder),
+            QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("MusicFolderNotWritableMessage"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        return;
+    }
+    FUi->MusicFolderPathEdit->setText(Folder);
+    GetInstance<TQelmSettings>()->SetCustomMusicFolderPath(Folder);
 }
 
 void TSettingsForm::MusicFolderPathExpanderCheckChange()
 {
     // The path stays: checking the box again brings the same folder back.
     GetInstance<TQelmSettings>()->SetCustomMusicFolderFlag(FUi->MusicFolderPathExpander->isChecked());
+    ShowMusicFolder();
 }
 
 void TSettingsForm::AutoUpdateCheckBoxChange()
 {
     GetInstance<TQelmSettings>()->SetAutoUpdateCheck(FUi->AutoUpdateCheckBox->isChecked());
+}
+
+void TSettingsForm::TrackNotificationsCheckBoxChange()
+{
+    GetInstance<TQelmSettings>()->SetTrackNotificationsFlag(FUi->TrackNotificationsCheckBox->isChecked());
 }
 
 void TSettingsForm::LanguageRadioButtonChange(QRadioButton *Sender)
@@ -251,10 +304,12 @@ void TSettingsForm::LanguageChangedMessage()
     ui.LocalizationExpander->setTitle(Text(QStringLiteral("MOC_LocalizationExpander_Caption")));
     ui.MusicFolderPathExpander->setTitle(Text(QStringLiteral("MOC_MusicFolderPathExpanderCheckBox_Caption")));
     ui.AutoUpdateCheckBox->setText(Text(QStringLiteral("UC_AutoUpdateCheckBox_Caption")));
+    ui.TrackNotificationsCheckBox->setText(Text(QStringLiteral("SO_TrackNotificationsCheckBox_Caption")));
     ui.BrowseMusicFolderPathButton->setAccessibleName(Text(QStringLiteral("MOC_MusicFolderPathDialog_Title")));
     if (FMusicFolderDialog)
         FMusicFolderDialog->setWindowTitle(Text(QStringLiteral("MOC_MusicFolderPathDialog_Title")));
     ui.UpdateButton->setText(Text(QStringLiteral("UC_Update_Label_Caption")));
+    ShowUpdateInfo();
     // The widths the look was made for, unless the text needs more.
     const quint32 lcid = LocalizationManager->GetActiveLCID();
     if (lcid == RussianLCID || lcid == EnglishLCID) {

@@ -16,7 +16,8 @@ namespace Ui {
 class TSettingsFormLayout;
 }
 
-// The settings window: interface language, music folder, update check. A
+// The settings window: interface language, music folder, track notices,
+// update check with the program's version and the last check's date. A
 // change is stored at once and the language shows at once; Cancel (and Esc,
 // and closing the window) puts back what the window opened with.
 class TSettingsForm : public THandleCreateExceptionForm
@@ -53,7 +54,12 @@ private:
     void UpdateButtonClick();
     void BrowseMusicFolderPathButtonClick();
     void MusicFolderPathExpanderCheckChange();
+    // The custom folder while it is on, else the default one (greyed with the box).
+    void ShowMusicFolder();
+    void MusicFolderPicked(const QString &Folder);
     void AutoUpdateCheckBoxChange();
+    void TrackNotificationsCheckBoxChange();
+    void ShowUpdateInfo();
     void LanguageRadioButtonChange(QRadioButton *Sender);
     void LanguageChangedMessage();
     void RestoreOpenedValues();
@@ -72,6 +78,7 @@ private:
         bool CustomMusicFolderFlag = false;
         QString CustomMusicFolderPath;
         bool AutoUpdateCheck = true;
+        bool TrackNotificationsFlag = true;
     };
     TOpenedValues FOpened;
     // OK closes without putting anything back.

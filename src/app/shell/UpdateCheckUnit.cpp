@@ -88,6 +88,8 @@ void CheckForUpdatesNow(std::function<void()> Done)
 
 void ShowResult(bool Manual, const TUpdateCheckResult &Result)
 {
+    if (Result.ResultCode != ucFailed)
+        StoreLastCheckDate(TodayUTC());
     // The program is ending: no window to show anything in.
     if (!LocalizationManager)
         return;

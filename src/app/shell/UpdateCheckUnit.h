@@ -21,7 +21,8 @@ bool StartAutomaticCheck(const QStringList &Arguments);
 // Done runs on the interface thread once it is shown.
 void CheckForUpdatesNow(std::function<void()> Done);
 // Shows a finished check's outcome: the offer, or for a manual check the
-// "no new versions" or "could not check" message.
+// "no new versions" or "could not check" message. An answered check is
+// stored as the last check's date.
 void ShowResult(bool Manual, const Updater::TUpdateCheckResult &Result);
 
 } // namespace UpdateCheck

@@ -24,6 +24,9 @@ const QString MarkKey = QStringLiteral("software\\Orlentec\\");
 // The product's number: the update file's name and the mark's value name.
 const QString ProductID = QStringLiteral("30");
 const QString SkippedVersionValue = ProductID + QStringLiteral("Skipped");
+// The day mark has no year and stays until an offer is dealt with: the last
+// answered check is a value of its own, as an ISO date.
+const QString LastCheckValue = ProductID + QStringLiteral("LastCheck");
 
 QString ReadMarkValue(const QString &Name)
 {
@@ -303,6 +306,16 @@ bool IsAutoCheckDue(const QDate &Today)
 void StoreDayMark(const QDate &Today)
 {
     WriteMarkValue(ProductID, DayMark(Today));
+}
+
+QDate LastCheckDate()
+{
+    return QDate::fromString(ReadMarkValue(LastCheckValue), Qt::ISODate);
+}
+
+void StoreLastCheckDate(const QDate &Day)
+{
+    WriteMarkValue(LastCheckValue, Day.toString(Qt::ISODate));
 }
 
 QString SkippedVersion()

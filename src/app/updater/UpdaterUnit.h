@@ -88,6 +88,10 @@ QString DayMark(const QDate &Day);
 bool IsAutoCheckDue(const QDate &Today);
 // After an offer was dealt with: no further automatic check that day.
 void StoreDayMark(const QDate &Today);
+// The day a check last got an answer from the update host (UTC), beside
+// the marks; a null date when none did yet.
+QDate LastCheckDate();
+void StoreLastCheckDate(const QDate &Day);
 // The offered version the user asked to skip; empty when none.
 QString SkippedVersion();
 void StoreSkippedVersion(const QString &Version);

@@ -5,6 +5,8 @@
 #include "ui/StyleResourceUnit.h"
 #include "ui/animations/TLoadingAnimationUnit.h"
 #include "ui/auth/FormCardUnit.h"
+#include "ui/auth/TCapsLockNoteUnit.h"
+#include "ui/auth/TShowPasswordToggleUnit.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -56,6 +58,14 @@ QLabel *MakeText(QWidget *Parent, const char *Name, const char *Lookup = "formte
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     return label;
+}
+
+// The note under a password field while Caps Lock is on.
+QLabel *MakeCapsLockNote(QLineEdit *Edit, const char *Name)
+{
+    QLabel *note = MakeText(Edit->parentWidget(), Name, "formnotestyle");
+    new TCapsLockNote(Edit, note);
+    return note;
 }
 
 THorizontalLoadingAnimation *MakeIndicator(QWidget *Parent, const char *Name)
@@ -160,8 +170,11 @@ QWidget *TAuthSignupPanel::MakeLoginPage()
     layout->addWidget(LoginNoteText);
     LoginEdit = MakeEdit(page, "AuthPanelLoginEdit");
     PasswordEdit = MakeEdit(page, "AuthPanelPasswordEdit", true);
+    PasswordShowToggle = new TShowPasswordToggle(PasswordEdit);
+    PasswordCapsLockNote = MakeCapsLockNote(PasswordEdit, "AuthPanelPasswordCapsLockNote");
     layout->addWidget(LoginEdit);
     layout->addWidget(PasswordEdit);
+    layout->addWidget(PasswordCapsLockNote);
     LoginButton = Named(new QPushButton(page), "AuthPanelButton", "enterbuttonstyle");
     LoginAniIndicator = MakeIndicator(page, "AuthPanelAniIndicator");
     layout->addLayout(ButtonRow(LoginButton, LoginAniIndicator));
@@ -181,6 +194,7 @@ QWidget *TAuthSignupPanel::MakeVerifyPage()
     FVerifyDescription = MakeText(page, "AuthVerifyDescriptionText");
     layout->addWidget(FVerifyDescription);
     VerifyCodeEdit = MakeEdit(page, "AuthVerifyCodeEdit", true);
+    VerifyCodeShowToggle = new TShowPasswordToggle(VerifyCodeEdit);
     layout->addWidget(VerifyCodeEdit);
     VerifyButton = Named(new QPushButton(page), "AuthVerifyButton", "enterbuttonstyle");
     VerifyAniIndicator = MakeIndicator(page, "AuthVerifyAniIndicator");
@@ -207,12 +221,19 @@ QWidget *TAuthSignupPanel::MakeSignupPage()
     layout->addLayout(StatusRow(
         PhoneEdit, PhoneStatusPanel, "SignupPanelPhoneStatusPanel", PhoneStatusText, "SignupPanelPhoneStatusText"));
     SignupPasswordEdit = MakeEdit(page, "SignupPanelPasswordEdit", true);
+    SignupPasswordShowToggle = new TShowPasswordToggle(SignupPasswordEdit);
     layout->addLayout(StatusRow(SignupPasswordEdit, PasswordStatusPanel, "SignupPanelPasswordStatusPanel",
         PasswordStatusText, "SignupPanelPasswordStatusText"));
+    SignupPasswordCapsLockNote = MakeCapsLockNote(SignupPasswordEdit, "SignupPanelPasswordCapsLockNote");
+    layout->addWidget(SignupPasswordCapsLockNote);
     PasswordConfirmationEdit = MakeEdit(page, "SignupPanelPasswordConfirmationEdit", true);
+    PasswordConfirmationShowToggle = new TShowPasswordToggle(PasswordConfirmationEdit);
     layout->addLayout(StatusRow(PasswordConfirmationEdit, PasswordConfirmationStatusPanel,
         "SignupPanelPasswordConfirmationStatusPanel", PasswordConfirmationStatusText,
         "SignupPanelPasswordConfirmationStatusText"));
+    PasswordConfirmationCapsLockNote
+        = MakeCapsLockNote(PasswordConfirmationEdit, "SignupPanelPasswordConfirmationCapsLockNote");
+    layout->addWidget(PasswordConfirmationCapsLockNote);
     auto *sex = new QHBoxLayout;
     SexMaleRadioButton = Named(new QRadioButton(page), "SignupPanelSexMaleRadioButton");
     SexFemaleRadioButton = Named(new QRadioButton(page), "SignupPanelSexFemaleRadioButton");
@@ -286,6 +307,11 @@ void TAuthSignupPanel::LanguageChanged()
     RepeatTypeCallRadioButton->setText(Text("CPC_RepeatCodeTypeCallRadioButton_Caption"));
     NewSignupLabel->setText(QStringLiteral("◀ ") + Text("CPC_NewSignupLabel_Caption"));
     NewSignupLabel->setAccessibleName(Text("CPC_NewSignupLabel_Caption"));
+    for (TShowPasswordToggle *toggle :
+        {PasswordShowToggle, VerifyCodeShowToggle, SignupPasswordShowToggle, PasswordConfirmationShowToggle})
+        toggle->LanguageChanged();
+    for (QLabel *note : {PasswordCapsLockNote, SignupPasswordCapsLockNote, PasswordConfirmationCapsLockNote})
+        note->setText(Text("AP_CapsLockOn_Note"));
 
     const quint32 language = LocalizationManager->GetActiveLCID();
     if (language != RussianLCID && language != EnglishLCID)

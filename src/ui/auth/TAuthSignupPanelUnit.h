@@ -9,6 +9,7 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 class THorizontalLoadingAnimation;
+class TShowPasswordToggle;
 
 // The sign-in and sign-up overlay over the whole window: the Log In and Sign
 // Up tabs, the login and two-step pages, the sign-up form with the marks of
@@ -42,6 +43,8 @@ public:
     QStackedWidget *AuthTabControl;
     QLineEdit *LoginEdit;
     QLineEdit *PasswordEdit;
+    TShowPasswordToggle *PasswordShowToggle;
+    QLabel *PasswordCapsLockNote;
     QPushButton *LoginButton;
     THorizontalLoadingAnimation *LoginAniIndicator;
     QWidget *LoginErrorLayout;
@@ -49,6 +52,7 @@ public:
     QPushButton *RetryButton;
     QLabel *LoginNoteText;
     QLineEdit *VerifyCodeEdit;
+    TShowPasswordToggle *VerifyCodeShowToggle;
     QPushButton *VerifyButton;
     THorizontalLoadingAnimation *VerifyAniIndicator;
     QWidget *VerifyErrorLayout;
@@ -59,7 +63,11 @@ public:
     QLineEdit *LastNameEdit;
     QLineEdit *PhoneEdit;
     QLineEdit *SignupPasswordEdit;
+    TShowPasswordToggle *SignupPasswordShowToggle;
+    QLabel *SignupPasswordCapsLockNote;
     QLineEdit *PasswordConfirmationEdit;
+    TShowPasswordToggle *PasswordConfirmationShowToggle;
+    QLabel *PasswordConfirmationCapsLockNote;
     QRadioButton *SexMaleRadioButton;
     QRadioButton *SexFemaleRadioButton;
     QWidget *PhoneStatusPanel;

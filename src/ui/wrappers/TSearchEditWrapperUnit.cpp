@@ -3,11 +3,23 @@
 #include "localization/TQelmLocalizationUnit.h"
 #include "ui/StyleResourceUnit.h"
 #include "ui/animations/TShapeAnimationUnit.h"
+#include "ui/lists/TKeyScrolledListBoxUnit.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+constexpr int IndicatorRightMargin = 8;
+constexpr int ClearButtonSize = 20;
+constexpr int ButtonsGap = 2;
+
+} // namespace
 
 TSearchEditWrapper::TSearchEditWrapper(QObject *AOwner, TShapeAnimation *AAniIndicator, QLineEdit *AEdit) :
       QObject(AOwner), FEdit(AEdit), FAniIndicator(AAniIndicator), FStopAnimationTimer(std::make_unique<QTimer>())
@@ -17,7 +29,20 @@ TSearchEditWrapper::TSearchEditWrapper(QObject *AOwner, TShapeAnimation *AAniInd
     FButtonsLayout = FindStylePart<QWidget>(AEdit, QStringLiteral("buttons"), tail);
     FPlaceHolder = FindStylePart<QLabel>(AEdit, QStringLiteral("placeholder"), tail);
     FButtonsLayout->setFixedWidth(20);
-    FPlaceHolder->setText(LocalizationManager->getValue(QStringLiteral("SearchEdit_Placeholder")));
+    FClearButton = new QToolButton(AEdit);
+    FClearButton->setObjectName(QStringLiteral("SearchEditClearButton"));
+    SetStyleLookup(FClearButton, QStringLiteral("clearsearchButtonstyle"));
+    FClearButton->setFocusPolicy(Qt::TabFocus);
+    FClearButton->setCursor(Qt::ArrowCursor);
+    FClearButton->resize(ClearButtonSize, ClearButtonSize);
+    FClearButton->hide();
+    connect(FClearButton, &QToolButton::clicked, this, [this] {
+        FEdit->clear();
+        FEdit->setFocus(Qt::OtherFocusReason);
+    });
+    connect(FEdit, &QLineEdit::textChanged, this, [this] { FClearButton->setVisible(!FEdit->text().isEmpty()); });
+    Relocalize();
+    PlaceButtons();
     FEdit->installEventFilter(this);
     FStopAnimationTimer->setSingleShot(true);
     FStopAnimationTimer->setInterval(StopAnimationDelay);
@@ -46,14 +71,69 @@ bool TSearchEditWrapper::eventFilter(QObject *Watched, QEvent *Event)
             if (FEdit->text().isEmpty())
                 ShowPlaceHolder(true);
             break;
+        case QEvent::KeyPress: {
+            const auto *key = static_cast<QKeyEvent *>(Event);
+            if (key->modifiers() == Qt::NoModifier && KeyDown(key->key()))
+                return true;
+            break;
+        }
+        case QEvent::Resize:
+            PlaceButtons();
+            break;
         case WM_LOCALIZATIONCHANGED:
-            FPlaceHolder->setText(LocalizationManager->getValue(QStringLiteral("SearchEdit_Placeholder")));
+            Relocalize();
             break;
         default:
             break;
         }
     }
     return QObject::eventFilter(Watched, Event);
+}
+
+void TSearchEditWrapper::Relocalize()
+{
+    FPlaceHolder->setText(LocalizationManager->getValue(QStringLiteral("SearchEdit_Placeholder")));
+    FClearButton->setAccessibleName(LocalizationManager->getValue(QStringLiteral("SearchEdit_ClearButton_Caption")));
+}
+
+void TSearchEditWrapper::PlaceButtons()
+{
+    const int indicatorLeft = FEdit->width() - FAniIndicator->width() - IndicatorRightMargin;
+    FAniIndicator->move(indicatorLeft, (FEdit->height() - FAniIndicator->height()) / 2);
+    const int clearLeft = indicatorLeft - ButtonsGap - FClearButton->width();
+    FClearButton->move(clearLeft, (FEdit->height() - FClearButton->height()) / 2);
+    // The edit's own right padding is inside this span already.
+    QMargins margins = FEdit->textMargins();
+    margins.setRight(FEdit->width() - clearLeft - IndicatorRightMargin);
+    FEdit->setTextMargins(margins);
+}
+
+bool TSearchEditWrapper::KeyDown(int Key)
+{
+    switch (Key) {
+    case Qt::Key_Escape:
+        // An open pop-up takes its own Esc; an empty box lets it through.
+        if (QApplication::activePopupWidget() || FEdit->text().isEmpty())
+            return false;
+        FEdit->clear();
+        return true;
+    case Qt::Key_Down:
+        return EnterResults();
+    default:
+        return false;
+    }
+}
+
+bool TSearchEditWrapper::EnterResults()
+{
+    TKeyScrolledListBox *list = VisibleResults ? VisibleResults() : nullptr;
+    if (!list || list->ItemsCount() == 0 || !list->ScrollBox() || !list->ScrollBox()->isVisible())
+        return false;
+    list->ScrollBox()->setFocus(Qt::TabFocusReason);
+    if (list->ActiveItemIndex() < 0)
+        list->SetActiveItemIndex(0);
+    list->ScrollToItem(list->ActiveItemIndex());
+    return true;
 }
 
 bool TSearchEditWrapper::IsIndicatorOn() const

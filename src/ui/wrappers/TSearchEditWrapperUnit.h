@@ -4,16 +4,20 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
 class QLineEdit;
 class QTimer;
+class QToolButton;
 class QWidget;
+class TKeyScrolledListBox;
 class TShapeAnimation;
 
-// The search box: its placeholder and a busy indicator that stays on across
-// short gaps between searches.
+// The search box: its placeholder, a busy indicator at its right end that
+// stays on across short gaps between searches, and a clear button beside it.
+// Esc clears the text, Down moves into the results.
 class TSearchEditWrapper : public QObject, public TObject
 {
     Q_OBJECT
@@ -29,6 +33,10 @@ public:
     int TasksCount() const { return FTasksCount; }
     bool IsIndicatorOn() const;
     QLabel *PlaceHolder() const { return FPlaceHolder; }
+    QToolButton *ClearButton() const { return FClearButton; }
+
+    // The results list on screen, or null; Down moves the keyboard into it.
+    std::function<TKeyScrolledListBox *()> VisibleResults;
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -36,11 +44,19 @@ protected:
 private:
     void ShowPlaceHolder(bool Visible);
     void SetIndicator(bool On);
+    // The indicator at the right end, the clear button left of it, and the
+    // text kept clear of both.
+    void PlaceButtons();
+    void Relocalize();
+    // Whether the key was the box's own.
+    bool KeyDown(int Key);
+    bool EnterResults();
 
     QLineEdit *FEdit;
     TShapeAnimation *FAniIndicator;
     QWidget *FButtonsLayout;
     QLabel *FPlaceHolder;
+    QToolButton *FClearButton;
     int FTasksCount = 0;
     std::unique_ptr<QTimer> FStopAnimationTimer;
 };
