@@ -1,5 +1,6 @@
 #include "metadata/views/TMetaDataListViewsUnit.h"
 
+#include "app/application/ApplicationUnit.h"
 #include "metadata/pages/TAlbumsDataUnit.h"
 #include "metadata/pages/TArtistsDataUnit.h"
 #include "metadata/pages/TTracksDataUnit.h"
@@ -14,7 +15,9 @@
 
 #include <QAbstractScrollArea>
 #include <QEvent>
+#include <QBoxLayout>
 #include <QLayout>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -24,8 +27,44 @@ namespace {
 constexpr int StripSpacing = 5;
 } // namespace
 
-void ShowSectionState(TMetaDataBlockExpanderWrapper &Expander, std::uint8_t State, bool HasItems, const char *EmptyKey)
+// TSectionRetry
+
+TSectionRetry::TSectionRetry(QObject *AOwner, TExpander *AExpander) : QObject(AOwner), FExpander(AExpander)
 {
+    OnStyleApplied(AExpander, this, [this] { StyleApplied(); });
+    StyleApplied();
+}
+
+void TSectionRetry::StyleApplied()
+{
+    auto *title = FExpander->findChild<QWidget *>(QStringLiteral("titlerect"));
+    auto *row = title ? qobject_cast<QBoxLayout *>(title->layout()) : nullptr;
+    if (!row || (FButton && FButton->parent() == title))
+        return;
+    FButton = new QPushButton(title);
+    FButton->setObjectName(QStringLiteral("SectionRetryButton"));
+    FButton->setFocusPolicy(Qt::StrongFocus);
+    connect(FButton, &QAbstractButton::clicked, this, Application::Guarded([this] {
+        if (OnRetry)
+            OnRetry();
+    }));
+    row->addWidget(FButton);
+    SetShown(FShown);
+}
+
+void TSectionRetry::SetShown(bool Value)
+{
+    FShown = Value;
+    if (!FButton)
+        return;
+    FButton->setText(MetaDataText("MDV_Retry_Caption"));
+    FButton->setVisible(Value);
+}
+
+void ShowSectionState(TMetaDataBlockExpanderWrapper &Expander, TSectionRetry &Retry, std::uint8_t State,
+    bool HasItems, const char *EmptyKey)
+{
+    Retry.SetShown(State == mdsRequestFailed || State == mdsServiceError);
     const char *error = nullptr;
     if (State == mdsLoaded)
         error = HasItems ? nullptr : EmptyKey;
@@ -45,8 +84,10 @@ void ShowSectionState(TMetaDataBlockExpanderWrapper &Expander, std::uint8_t Stat
 TImageMetaDataBlockListView::TImageMetaDataBlockListView(QObject *AOwner, QWidget *ASurface, TExpander *AExpander) :
       TMetaDataView(AOwner), FSurface(ASurface)
 {
-    if (AExpander)
+    if (AExpander) {
         FExpander = new TMetaDataBlockExpanderWrapper(this, AExpander);
+        FRetry = new TSectionRetry(this, AExpander);
+    }
 }
 
 TImageMetaDataBlockList *TImageMetaDataBlockListView::ListData() const
@@ -85,7 +126,7 @@ void TImageMetaDataBlockListView::UpdateView()
         for (int i = 0; i < std::min(list.ActiveItemsCount(), static_cast<int>(FItems.size())); ++i)
             FItems[static_cast<std::size_t>(i)]->Control()->setProperty(HintProperty, ItemHint(i));
     if (FExpander)
-        ShowSectionState(*FExpander, list.State(), list.ActiveItemsCount() > 0, EmptyKey());
+        ShowSectionState(*FExpander, *FRetry, list.State(), list.ActiveItemsCount() > 0, EmptyKey());
 }
 
 void TImageMetaDataBlockListView::LoadingStarted()
@@ -140,6 +181,7 @@ void TRelatedAlbumsDataView::UpdateView()
     default:
         return;
     }
+    FContentCover->SetRetryable(ListData()->IsFailed());
     FContentCover->SetErrorText(MetaDataText(error));
     FContentCover->SetState(ccsError);
 }
@@ -148,7 +190,7 @@ void TRelatedAlbumsDataView::UpdateView()
 
 TTrackDataView::TTrackDataView(QObject *AOwner, QAbstractScrollArea *APage, TExpander *AExpander) :
       TMetaDataView(AOwner), FPage(APage), FExpander(new TMetaDataBlockExpanderWrapper(this, AExpander)),
-      FPlace(new QWidget(AExpander->Content())), FTracksListBox(new TMetaVKCompositeAudioListBox(this, APage, FPlace))
+      FRetry(new TSectionRetry(this, AExpander)), FPlace(new QWidget(AExpander->Content())), FTracksListBox(new TMetaVKCompositeAudioListBox(this, APage, FPlace))
 {
     if (!AExpander->Content()->layout()) {
         auto *layout = new QVBoxLayout(AExpander->Content());
@@ -178,7 +220,7 @@ void TTrackDataView::UpdateView()
 {
     const std::uint8_t state = TracksData()->State();
     const bool hasItems = FTracksListBox->ItemsCount() > 0;
-    ShowSectionState(*FExpander, state, hasItems, "EM_NoTracksFound");
+    ShowSectionState(*FExpander, *FRetry, state, hasItems, "EM_NoTracksFound");
     if (state == mdsLoaded && hasItems) {
         FPlace->setFixedHeight(int(FTracksListBox->TotalItemsHeight()));
         FollowPage();

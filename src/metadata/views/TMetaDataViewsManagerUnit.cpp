@@ -63,6 +63,9 @@ TMetaDataViewsManager::TMetaDataViewsManager(QObject *AOwner, const TMetaDataVie
         const TAlbumsDataItem &album = FAlbumSearchData->getItem(Index);
         FAlbumData->SetAlbum(album.Artist, album.Title);
     };
+    // A failed search asked again is sent again.
+    FArtistSearchListBox->ContentCover()->OnRetry = [this] { FArtistSearchData->SetQuery(FArtistSearchData->Query()); };
+    FAlbumSearchListBox->ContentCover()->OnRetry = [this] { FAlbumSearchData->SetQuery(FAlbumSearchData->Query()); };
 
     FArtistDataView = new TArtistDataView(this, ASeam.ArtistPage);
     FArtistDataView->SetData(FArtistData.get());
