@@ -245,7 +245,8 @@ void TLastFMArtistGetInfoResponseParser::ParseResponse(const QJsonObject &Payloa
         = GuardedList<TLastFMArtistsRecord>(Payload, QStringLiteral("similar"), QStringLiteral("artist"));
     const QString summary = Text(Object(Payload, QStringLiteral("bio")), QStringLiteral("summary")).trimmed();
     result.Bio = StripHTMLTags(summary);
-    static const QRegularExpression link(QStringLiteral(R"(<a\s[^>]*?href\s*=\s*(?:"([^"]*)"|'([^']*)')[^>]*>(.*?)</a\s*>)"),
+    static const QRegularExpression link(
+        QString::fromLatin1(R"re(<a\s[^>]*?href\s*=\s*(?:"([^"]*)"|'([^']*)')[^>]*>(.*?)</a\s*>)re"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     for (QRegularExpressionMatchIterator links = link.globalMatch(summary); links.hasNext();) {
         const QRegularExpressionMatch match = links.next();

@@ -48,6 +48,20 @@ private:
     std::set<std::string> FMethods;
 };
 
+// An artist's biography as the service writes it: markup, a line feed,
+// references, and the link to the artist's page; a long one in paragraphs.
+QString Bio(const QString &Artist, bool Long)
+{
+    QString bio = u"  <b>"_s + Artist + u"</b> plays\n&quot;music&quot; on the stand-in."_s;
+    if (Long)
+        bio += u"\n\nThe band formed in a small town by the river and played its first concerts in the "
+               u"school hall, then in every club that would have it, for years on end.\n\n"
+               u"Its records mix old songs and new ones; the later ones are quieter and longer, "
+               u"and the last one was written and recorded in one winter."_s;
+    const QString link = u"https://www.last.fm/music/"_s + QString::fromLatin1(QUrl::toPercentEncoding(Artist));
+    return bio + u" <a href=\""_s + link + u"\">Read more on Last.fm</a> "_s;
+}
+
 struct TAlbum
 {
     QString Artist;
@@ -211,20 +225,6 @@ QJsonObject Answer(const TLastFMData &Data, const QString &Origin, const httplib
         return Error(6, u"Album not found"_s);
     }
     return Error(3, u"Invalid Method - No method with that name in this package"_s);
-}
-
-// An artist's biography as the service writes it: markup, a line feed,
-// references, and the link to the artist's page; a long one in paragraphs.
-QString Bio(const QString &Artist, bool Long)
-{
-    QString bio = u"  <b>"_s + Artist + u"</b> plays\n&quot;music&quot; on the stand-in."_s;
-    if (Long)
-        bio += u"\n\nThe band formed in a small town by the river and played its first concerts in the "
-               u"school hall, then in every club that would have it, for years on end.\n\n"
-               u"Its records mix old songs and new ones; the later ones are quieter and longer, "
-               u"and the last one was written and recorded in one winter."_s;
-    const QString link = u"https://www.last.fm/music/"_s + QString::fromLatin1(QUrl::toPercentEncoding(Artist));
-    return bio + u" <a href=\""_s + link + u"\">Read more on Last.fm</a> "_s;
 }
 
 QByteArray CoverPng(const QString &Name)

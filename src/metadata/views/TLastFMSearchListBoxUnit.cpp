@@ -184,7 +184,9 @@ void TLastFMSearchListBoxItem::UpdateContent()
 {
     TKeyScrolledListPanel::UpdateContent();
     const int room = std::max(0, width() - Panel->width() - PictureMargin - 2 * TitleLeftMargin);
-    TitleLabel->setText(TitleLabel->CropText(ListBox()->ItemTitle(Index()), room));
+    const QString title = ListBox()->ItemTitle(Index());
+    TitleLabel->setText(TitleLabel->CropText(title, room));
+    CoverImageDataView->Control()->setAccessibleName(title);
     TitleLabel->setGeometry(Panel->geometry().right() + 1 + TitleLeftMargin, 0, room, height());
     CoverImageDataView->SetData(&ListBox()->ItemImage(Index()));
 }

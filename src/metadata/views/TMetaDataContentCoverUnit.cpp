@@ -103,7 +103,8 @@ void TMetaDataContentCover::SetRetryable(bool Value)
 
 void TMetaDataContentCover::FitErrorText()
 {
-    FRetryButton->setText(MetaDataText("MDV_Retry_Caption"));
+    if (FRetryable)
+        FRetryButton->setText(MetaDataText("MDV_Retry_Caption"));
     const QSize retry = FRetryable ? FRetryButton->sizeHint() : QSize(0, 0);
     const int retryRoom = FRetryable ? TextLeftPadding + retry.width() : 0;
     bool cropped = false;
@@ -115,8 +116,8 @@ void TMetaDataContentCover::FitErrorText()
     const int height = std::max(ErrorStripHeight, retry.height());
     const int textRight = IndicatorWidth + TextLeftPadding + width;
     FErrorIndicator->move(0, (height - ErrorStripHeight) / 2);
-    FErrorTextControl->setGeometry(IndicatorWidth + TextLeftPadding, (height - ErrorStripHeight) / 2, width,
-        ErrorStripHeight);
+    FErrorTextControl->setGeometry(
+        IndicatorWidth + TextLeftPadding, (height - ErrorStripHeight) / 2, width, ErrorStripHeight);
     FRetryButton->setGeometry(textRight + TextLeftPadding, 0, retry.width(), retry.height());
     FRetryButton->setVisible(FRetryable);
     FErrorStrip->resize(textRight + retryRoom, height);

@@ -14,10 +14,12 @@
 #include "ui/wrappers/TMetaDataBlockExpanderWrapperUnit.h"
 
 #include <QAbstractScrollArea>
-#include <QEvent>
 #include <QBoxLayout>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -25,6 +27,8 @@
 
 namespace {
 constexpr int StripSpacing = 5;
+// A strip picture's place in its strip.
+constexpr char ItemIndexProperty[] = "stripItemIndex";
 } // namespace
 
 // TSectionRetry
@@ -57,12 +61,13 @@ void TSectionRetry::SetShown(bool Value)
     FShown = Value;
     if (!FButton)
         return;
-    FButton->setText(MetaDataText("MDV_Retry_Caption"));
+    if (Value)
+        FButton->setText(MetaDataText("MDV_Retry_Caption"));
     FButton->setVisible(Value);
 }
 
-void ShowSectionState(TMetaDataBlockExpanderWrapper &Expander, TSectionRetry &Retry, std::uint8_t State,
-    bool HasItems, const char *EmptyKey)
+void ShowSectionState(TMetaDataBlockExpanderWrapper &Expander, TSectionRetry &Retry, std::uint8_t State, bool HasItems,
+    const char *EmptyKey)
 {
     Retry.SetShown(State == mdsRequestFailed || State == mdsServiceError);
     const char *error = nullptr;
@@ -102,6 +107,10 @@ void TImageMetaDataBlockListView::AddItem()
     auto *panel = new QWidget(FSurface);
     panel->setGeometry(index * (side + StripSpacing), 0, side, side);
     panel->setCursor(Qt::PointingHandCursor);
+    // Tab reaches a picture: Enter opens it, the arrows move along the strip.
+    panel->setFocusPolicy(Qt::TabFocus);
+    panel->setProperty(ItemIndexProperty, index);
+    panel->installEventFilter(this);
     auto *view = new TCoverImageDataView(this, panel);
     view->OnClick = [this, index](TCoverImageDataView *) {
         if (OnItemClick)
@@ -123,10 +132,46 @@ void TImageMetaDataBlockListView::UpdateView()
     const int shown = std::clamp(list.ActiveItemsCount(), 0, static_cast<int>(FItems.size()));
     FSurface->setMinimumWidth(std::max(0, shown * (FSurface->height() + StripSpacing) - StripSpacing));
     if (list.State() == mdsLoaded)
-        for (int i = 0; i < std::min(list.ActiveItemsCount(), static_cast<int>(FItems.size())); ++i)
-            FItems[static_cast<std::size_t>(i)]->Control()->setProperty(HintProperty, ItemHint(i));
+        for (int i = 0; i < std::min(list.ActiveItemsCount(), static_cast<int>(FItems.size())); ++i) {
+            QWidget *picture = FItems[static_cast<std::size_t>(i)]->Control();
+            const QString hint = ItemHint(i);
+            picture->setProperty(HintProperty, hint);
+            picture->setAccessibleName(hint);
+        }
     if (FExpander)
         ShowSectionState(*FExpander, *FRetry, list.State(), list.ActiveItemsCount() > 0, EmptyKey());
+}
+
+bool TImageMetaDataBlockListView::eventFilter(QObject *Watched, QEvent *Event)
+{
+    const QVariant index = Watched->property(ItemIndexProperty);
+    if (!index.isValid() || !Watched->isWidgetType())
+        return TMetaDataView::eventFilter(Watched, Event);
+    auto *picture = static_cast<QWidget *>(Watched);
+    if (Event->type() == QEvent::FocusIn) {
+        // The strip scrolls sideways to the picture the keyboard reached.
+        for (QWidget *parent = picture->parentWidget(); parent; parent = parent->parentWidget())
+            if (auto *strip = qobject_cast<QScrollArea *>(parent)) {
+                strip->ensureWidgetVisible(picture, 0, 0);
+                break;
+            }
+    } else if (Event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(Event)->key();
+        const int at = index.toInt();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (OnItemClick)
+                OnItemClick(at);
+            return true;
+        }
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            const int next = at + (key == Qt::Key_Left ? -1 : 1);
+            const int shown = std::min(ListData()->ActiveItemsCount(), static_cast<int>(FItems.size()));
+            if (next >= 0 && next < shown)
+                FItems[static_cast<std::size_t>(next)]->Control()->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return TMetaDataView::eventFilter(Watched, Event);
 }
 
 void TImageMetaDataBlockListView::LoadingStarted()
@@ -178,6 +223,10 @@ void TRelatedAlbumsDataView::UpdateView()
     case mdsServiceError:
         error = "EM_UnknownError";
         break;
+    case mdsLoading:
+        // Asked again: the old reason stays until the answer, without Retry.
+        FContentCover->SetRetryable(false);
+        return;
     default:
         return;
     }
@@ -190,7 +239,8 @@ void TRelatedAlbumsDataView::UpdateView()
 
 TTrackDataView::TTrackDataView(QObject *AOwner, QAbstractScrollArea *APage, TExpander *AExpander) :
       TMetaDataView(AOwner), FPage(APage), FExpander(new TMetaDataBlockExpanderWrapper(this, AExpander)),
-      FRetry(new TSectionRetry(this, AExpander)), FPlace(new QWidget(AExpander->Content())), FTracksListBox(new TMetaVKCompositeAudioListBox(this, APage, FPlace))
+      FRetry(new TSectionRetry(this, AExpander)), FPlace(new QWidget(AExpander->Content())),
+      FTracksListBox(new TMetaVKCompositeAudioListBox(this, APage, FPlace))
 {
     if (!AExpander->Content()->layout()) {
         auto *layout = new QVBoxLayout(AExpander->Content());

@@ -45,8 +45,8 @@ private:
 // A section's look for its block's state: normal with items, an error mark
 // with EmptyKey's text when the answer had none or the key of the failure,
 // with Retry after a failure.
-void ShowSectionState(TMetaDataBlockExpanderWrapper &Expander, TSectionRetry &Retry, std::uint8_t State,
-    bool HasItems, const char *EmptyKey);
+void ShowSectionState(TMetaDataBlockExpanderWrapper &Expander, TSectionRetry &Retry, std::uint8_t State, bool HasItems,
+    const char *EmptyKey);
 
 // A strip of square pictures, one per item of a picture list, in a section
 // when an expander is given. Pictures past the answer's items are hidden.
@@ -68,7 +68,8 @@ protected:
     void UpdateView() override;
     void LoadingStarted() override;
     void LoadingFinished() override;
-    // The hint of a picture of a loaded list.
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    // The hint and accessible name of a picture of a loaded list.
     virtual QString ItemHint(int Index) const = 0;
     virtual const char *EmptyKey() const = 0;
 

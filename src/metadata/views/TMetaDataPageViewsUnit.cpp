@@ -13,12 +13,12 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
-#include <QPushButton>
-#include <QUrl>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -274,6 +274,7 @@ void TArtistDataView::UpdateView()
     FTopTracksExpander->SetText(MetaDataText("MDV_ArtistTopTracksExpander_Caption"));
     FSimilarArtistsExpander->SetText(MetaDataText("MDV_ArtistSimilarArtistsExpander_Caption"));
     TitleLabel()->setText(artist.State() == mdsCleared ? QString() : artist.Artist());
+    CoverView()->Control()->setAccessibleName(TitleLabel()->text());
     const QString bio
         = artist.State() == mdsLoaded ? BioHTML(artist.Bio(), artist.BioLinkText(), artist.BioLinkURL()) : QString();
     if (bio != FBioText->text()) {
@@ -311,7 +312,8 @@ void TArtistDataView::ApplyBioFold()
     const int folded = FoldedBioLines * FBioText->fontMetrics().lineSpacing();
     const bool tall = !FBioText->text().isEmpty() && FBioText->heightForWidth(FBioText->width()) > folded;
     FBioText->setMaximumHeight(tall && FBioFolded ? folded : QWIDGETSIZE_MAX);
-    FBioFoldButton->setText(MetaDataText(FBioFolded ? "MDV_BioMore_Caption" : "MDV_BioLess_Caption"));
+    if (tall)
+        FBioFoldButton->setText(MetaDataText(FBioFolded ? "MDV_BioMore_Caption" : "MDV_BioLess_Caption"));
     FBioFoldButton->setVisible(tall);
 }
 
@@ -364,6 +366,7 @@ void TAlbumDataView::UpdateView()
     FTracksExpander->SetText(MetaDataText("MDV_AlbumTracksExpander"));
     TitleLabel()->setText(
         album.State() == mdsCleared ? QString() : album.Artist() + QStringLiteral(" - ") + album.Title());
+    CoverView()->Control()->setAccessibleName(TitleLabel()->text());
     FRelatedAlbumsCaption->setText(FillQuery(MetaDataText("MDV_RelatedAlbums_Caption"), album.Artist()));
     FRelatedAlbumsCaption->setVisible(album.State() != mdsCleared);
     ShowFailure(album.State(), "EM_NoAlbumFound");
