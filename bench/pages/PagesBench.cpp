@@ -1,8 +1,10 @@
 // An artist page: from choosing an artist in the results to the page
 // complete (its information, top albums, top tracks matched on the site,
 // similar artists, and every picture downloaded and decoded), in the views
-// the main window shows, offscreen, against the stand-in. Each run chooses
-// another artist, so nothing is cached. The Last.fm queue pauses between
+// the main window shows, offscreen, against the stand-in; and to its first
+// sight: the name, the picture and the biography painted. Each run chooses
+// another artist, so nothing is cached. Going back from an album to the
+// artist page seen before shows it from memory: no request goes out. The Last.fm queue pauses between
 // starts as in the window (300 ms); the same runs with a queue without
 // pauses give those pauses apart, as the difference of the medians. The
 // figure is the median of 20 pages.
@@ -10,8 +12,11 @@
 #include "foundation/THierarchicalSingletonUnit.h"
 #include "lastfm/TLastFMAPIRequestManagerUnit.h"
 #include "localization/TQelmLocalizationUnit.h"
+#include "metadata/pages/TAlbumDataUnit.h"
 #include "metadata/pages/TArtistDataUnit.h"
 #include "metadata/views/TLastFMSearchListBoxUnit.h"
+#include "metadata/views/TMetaDataListViewsUnit.h"
+#include "metadata/views/TMetaDataPageViewsUnit.h"
 #include "metadata/views/TMetaDataViewsManagerUnit.h"
 #include "tracks/lists/TVKAudioDataUnit.h"
 #include "ui/StyleResourceUnit.h"
@@ -91,8 +96,9 @@ public:
         FLastFM.reset();
     }
 
-    // Chooses the next artist of the results; returns the seconds until its page is complete.
-    double OpenNext()
+    // Chooses the next artist of the results; returns the seconds until its
+    // page is complete, or until its name, picture and biography are painted.
+    double OpenNext(bool FirstSight = false)
     {
         TLastFMArtistSearchListBox &list = *FManager->ArtistSearchListBox();
         const int index = FNext++ % FManager->ArtistSearchData().ActiveItemsCount();
@@ -100,12 +106,42 @@ public:
         const TClock::time_point start = TClock::now();
         list.OnItemClick(index);
         TArtistData &artist = FManager->ArtistData();
+        if (FirstSight) {
+            WaitUntil([&] {
+                return artist.State() != mdsLoading && artist.ImageData().State() != mdsLoading
+                    && artist.ImageData().State() != mdsCleared;
+            });
+            FWindow->repaint();
+        }
+        const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
+        // The rest of the page comes before the next run starts.
         WaitUntil([&] {
             return artist.State() != mdsLoading && artist.ImageData().State() != mdsLoading
                 && artist.TopAlbumsData().IsComplete() && artist.SimilarArtistsData().IsComplete()
                 && artist.TopTracksData().IsMatched();
         });
-        return std::chrono::duration<double>(TClock::now() - start).count();
+        return FirstSight ? seconds : std::chrono::duration<double>(TClock::now() - start).count();
+    }
+
+    // Opens an artist and its first top album (not timed); returns the
+    // seconds Back takes to paint the artist page again.
+    double Back()
+    {
+        OpenNext();
+        TArtistData &artist = FManager->ArtistData();
+        if (artist.TopAlbumsData().ActiveItemsCount() < 1)
+            throw std::runtime_error("the artist has no albums");
+        FManager->ArtistDataView()->TopAlbumsView()->OnItemClick(0);
+        WaitUntil([&] { return FManager->AlbumData().State() != mdsLoading; });
+        FWindow->repaint();
+        const TClock::time_point start = TClock::now();
+        FManager->Back();
+        FWindow->repaint();
+        const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
+        if (FManager->ActiveTab() != atArtist || artist.State() != mdsLoaded
+            || artist.TopAlbumsData().State() == mdsLoading || artist.TopTracksData().State() == mdsLoading)
+            throw std::runtime_error("going back asked again");
+        return seconds;
     }
 
 private:
@@ -130,6 +166,18 @@ void ArtistPageWithoutQueuePauses(benchmark::State &State)
         State.SetIterationTime(WithoutPauses->OpenNext());
 }
 
+void ArtistPageFirstSight(benchmark::State &State)
+{
+    for (auto _ : State)
+        State.SetIterationTime(WithPauses->OpenNext(true));
+}
+
+void BackToArtistPage(benchmark::State &State)
+{
+    for (auto _ : State)
+        State.SetIterationTime(WithoutPauses->Back());
+}
+
 BENCHMARK(ArtistPage)
     ->Iterations(1)
     ->Repetitions(Pages)
@@ -137,6 +185,18 @@ BENCHMARK(ArtistPage)
     ->Unit(benchmark::kMillisecond)
     ->ReportAggregatesOnly(true);
 BENCHMARK(ArtistPageWithoutQueuePauses)
+    ->Iterations(1)
+    ->Repetitions(Pages)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(ArtistPageFirstSight)
+    ->Iterations(1)
+    ->Repetitions(Pages)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BackToArtistPage)
     ->Iterations(1)
     ->Repetitions(Pages)
     ->UseManualTime()
@@ -174,8 +234,11 @@ int main(int argc, char **argv)
             WithoutPauses = &withoutPauses;
             TMedianReporter reporter;
             benchmark::RunSpecifiedBenchmarks(&reporter);
-            if (reporter.Has("ArtistPage") && reporter.Has("ArtistPageWithoutQueuePauses")) {
+            if (reporter.Has("ArtistPage") && reporter.Has("ArtistPageWithoutQueuePauses")
+                && reporter.Has("ArtistPageFirstSight") && reporter.Has("BackToArtistPage")) {
                 Figure("pages.artist_page_ms", reporter.Time("ArtistPage"), "ms");
+                Figure("pages.artist_page_first_ms", reporter.Time("ArtistPageFirstSight"), "ms");
+                Figure("pages.back_ms", reporter.Time("BackToArtistPage"), "ms");
                 Figure("pages.artist_page_lastfm_queue_pauses_ms",
                     reporter.Time("ArtistPage") - reporter.Time("ArtistPageWithoutQueuePauses"), "ms");
             } else

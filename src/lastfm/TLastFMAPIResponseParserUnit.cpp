@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -242,7 +243,16 @@ void TLastFMArtistGetInfoResponseParser::ParseResponse(const QJsonObject &Payloa
     result.Images = TLastFMImagesRecord(Member(Payload, QStringLiteral("image")));
     result.SimilarArtists
         = GuardedList<TLastFMArtistsRecord>(Payload, QStringLiteral("similar"), QStringLiteral("artist"));
-    result.Bio = StripHTMLTags(Text(Object(Payload, QStringLiteral("bio")), QStringLiteral("summary")).trimmed());
+    const QString summary = Text(Object(Payload, QStringLiteral("bio")), QStringLiteral("summary")).trimmed();
+    result.Bio = StripHTMLTags(summary);
+    static const QRegularExpression link(
+        QString::fromLatin1(R"re(<a\s[^>]*?href\s*=\s*(?:"([^"]*)"|'([^']*)')[^>]*>(.*?)</a\s*>)re"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    for (QRegularExpressionMatchIterator links = link.globalMatch(summary); links.hasNext();) {
+        const QRegularExpressionMatch match = links.next();
+        result.BioLinkURL = UnEntity(match.captured(1).isNull() ? match.captured(2) : match.captured(1)).trimmed();
+        result.BioLinkText = StripHTMLTags(match.captured(3)).trimmed();
+    }
 }
 
 void TLastFMArtistGetTopTracksResponseParser::ParseResponse(const QJsonObject &Payload)

@@ -109,6 +109,10 @@ public:
     TLastFMImagesRecord Images;
     TLastFMArtistsRecord SimilarArtists;
     QString Bio; // plain text
+    // The biography's last link ("Read more on Last.fm"): its text, which
+    // Bio carries too, and its address as the service wrote it.
+    QString BioLinkText;
+    QString BioLinkURL;
 };
 
 class TLastFMArtistGetTopTracksResponseParserResult : public TLastFMAPIResponseParserResult

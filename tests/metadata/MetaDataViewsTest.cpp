@@ -28,6 +28,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QDesktopServices>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QLabel>
@@ -35,6 +36,8 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -700,3 +703,514 @@ TEST_F(ScriptedMetaDataViews, APictureStripWiderThanThePageScrollsSideways)
     const QRect place(last->mapTo(strip->viewport(), QPoint()), last->size());
     EXPECT_TRUE(strip->viewport()->rect().contains(place)) << place.x() << " " << place.width();
 }
+
+namespace {
+
+// Takes one Last.fm method of the stand-in down (503) or brings it back.
+void SetMethodDown(const TStandin &Standin, const std::string &Method, bool Down)
+{
+    const QUrl url(Standin.LastFMURL());
+    httplib::Client client(url.host().toStdString(), url.port());
+    const auto answer
+        = client.Post((Down ? "/standin/down?method=" : "/standin/up?method=") + Method, "", "text/plain");
+    ASSERT_TRUE(answer && answer->status == 200);
+}
+
+// Waits until a page's scroll bar stands at Value.
+bool WaitForScroll(const QScrollBar &Bar, int Value)
+{
+    return TestEnvironment::WaitFor([&] { return Bar.value() == Value; }, std::chrono::seconds(20));
+}
+
+// Presses Tab from From until the focus lands on Target; false when it never does.
+bool TabReaches(QWidget *From, const QWidget *Target)
+{
+    From->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 80; ++i) {
+        if (QApplication::focusWidget() == Target)
+            return true;
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : From, Qt::Key_Tab);
+    }
+    return QApplication::focusWidget() == Target;
+}
+
+} // namespace
+
+// Back and Forward bring each page back with its subject and where it was
+// scrolled to; a page whose subject its block still holds comes back from
+// memory, without a request. A new search after going back starts a new branch.
+TEST_F(StandinMetaDataViews, BackAndForwardBringEachPageBackWhereItWasScrolled)
+{
+    enum TAction { Search, Open, Back, Forward };
+    struct TStep
+    {
+        TAction Action;
+        QString Query; // Search: the query typed
+        int Shows; // the step whose page shows after this one
+        bool Asks; // Back or Forward: the block is given another subject
+    };
+    const QString other = QStringLiteral("Станция");
+    const struct
+    {
+        const char *Name;
+        std::vector<TStep> Steps;
+        bool CanGoForwardAtEnd;
+    } walks[] = {
+        {"results, artist, album, back, back, forward, forward",
+            {{Search, Northern, 0, false}, {Open, {}, 1, false}, {Open, {}, 2, false}, {Back, {}, 1, false},
+                {Back, {}, 0, false}, {Forward, {}, 1, false}, {Forward, {}, 2, false}},
+            false},
+        {"a new search in the middle",
+            {{Search, Northern, 0, false}, {Open, {}, 1, false}, {Search, other, 2, false}, {Open, {}, 3, false},
+                {Back, {}, 2, false}, {Back, {}, 1, true}, {Back, {}, 0, true}, {Forward, {}, 1, false},
+                {Forward, {}, 2, true}, {Forward, {}, 3, true}},
+            false},
+        {"a search after going back drops the pages ahead",
+            {{Search, Northern, 0, false}, {Open, {}, 1, false}, {Open, {}, 2, false}, {Back, {}, 1, false},
+                {Back, {}, 0, false}, {Search, other, 5, false}, {Back, {}, 0, true}, {Forward, {}, 5, true}},
+            false},
+    };
+    for (const auto &walk : walks) {
+        SCOPED_TRACE(walk.Name);
+        // Low enough for every page to scroll.
+        TSeamWindow window(636, 260);
+        window.Window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.Window.get()));
+        TMetaDataViewsManager &manager = Manager(FEnvironment, window);
+        const auto bar = [&]() -> QScrollBar * {
+            switch (manager.ActiveTab()) {
+            case atArtist:
+                return manager.ArtistDataView()->ContentScrollBox()->verticalScrollBar();
+            case atAlbum:
+                return manager.AlbumDataView()->ContentScrollBox()->verticalScrollBar();
+            default:
+                return manager.ArtistSearchListBox()->ScrollBar();
+            }
+        };
+        const auto subject = [&]() -> QString {
+            switch (manager.ActiveTab()) {
+            case atArtist:
+                return manager.ArtistData().Artist();
+            case atAlbum:
+                return manager.AlbumData().Artist() + u'/' + manager.AlbumData().Title();
+            default:
+                return manager.ArtistSearchData().Query();
+            }
+        };
+        // The page loaded whole, its sections too, and laid out.
+        const auto settled = [&] {
+            bool done = false;
+            if (manager.ActiveTab() == atArtist) {
+                TArtistData &artist = manager.ArtistData();
+                done = WaitForState(artist, mdsLoaded) && WaitForState(artist.TopAlbumsData(), mdsLoaded)
+                    && WaitForState(artist.TopTracksData(), mdsLoaded)
+                    && WaitForState(artist.SimilarArtistsData(), mdsLoaded);
+            } else if (manager.ActiveTab() == atAlbum)
+                done = WaitForState(manager.AlbumData(), mdsLoaded)
+                    && WaitForState(manager.AlbumData().RelatedAlbumsData(), mdsLoaded);
+            else
+                done = WaitForState(manager.ArtistSearchData(), mdsLoaded);
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
+            return done;
+        };
+        std::vector<std::pair<TMetaDataTabControlActiveTab, QString>> seen;
+        std::vector<int> scrolls;
+        for (std::size_t i = 0; i < walk.Steps.size(); ++i) {
+            const TStep &step = walk.Steps[i];
+            SCOPED_TRACE(i);
+            // The service's calls, not the pictures still coming from the same host.
+            const auto calls = [&] {
+                return static_cast<int>(
+                    FStandin.LogLines().filter(QStringLiteral("\"lastfm\"")).filter(QStringLiteral("/2.0/")).size());
+            };
+            const int before = calls();
+            switch (step.Action) {
+            case Search:
+                manager.SetSearchQuery(step.Query);
+                if (manager.Mode() != mmArtistSearch)
+                    manager.SwitchToArtistSearchTab();
+                break;
+            case Open:
+                if (manager.ActiveTab() == atArtistSearch)
+                    Click(manager.ArtistSearchListBox()->ActualItems().front());
+                else
+                    Click(manager.ArtistDataView()->TopAlbumsView()->Items().front()->Control());
+                break;
+            case Back:
+                EXPECT_TRUE(manager.BackButton()->isEnabled());
+                Click(manager.BackButton());
+                break;
+            case Forward:
+                EXPECT_TRUE(manager.ForwardButton()->isEnabled());
+                // Alt+Right, wherever the focus is among the pages.
+                window.Tabs->currentWidget()->setFocus();
+                QTest::keyClick(window.Window.get(), Qt::Key_Right, Qt::AltModifier);
+                break;
+            }
+            if ((step.Action == Back || step.Action == Forward) && !step.Asks) {
+                // From memory: nothing asked, nothing loading.
+                EXPECT_EQ(calls(), before);
+                EXPECT_NE(manager.ActiveTab() == atArtist ? manager.ArtistData().State()
+                        : manager.ActiveTab() == atAlbum  ? manager.AlbumData().State()
+                                                          : manager.ArtistSearchData().State(),
+                    mdsLoading);
+            }
+            ASSERT_TRUE(settled());
+            if (step.Shows == static_cast<int>(i)) {
+                seen.emplace_back(manager.ActiveTab(), subject());
+                // Each page scrolled somewhere of its own.
+                QScrollBar *page = bar();
+                const int wanted = page->maximum() > 0 ? std::max(1, page->maximum() - static_cast<int>(i)) : 0;
+                if (manager.ActiveTab() != atArtistSearch)
+                    EXPECT_GT(page->maximum(), 0);
+                page->setValue(wanted);
+                scrolls.push_back(page->value());
+            } else {
+                const auto shown = seen[static_cast<std::size_t>(step.Shows)];
+                const int scroll = scrolls[static_cast<std::size_t>(step.Shows)];
+                seen.push_back(shown);
+                scrolls.push_back(scroll);
+                EXPECT_EQ(manager.ActiveTab(), seen.back().first);
+                EXPECT_EQ(subject(), seen.back().second);
+                EXPECT_TRUE(WaitForScroll(*bar(), scrolls.back())) << bar()->value() << " " << scrolls.back();
+            }
+            // The tag strip follows the page.
+            EXPECT_EQ(manager.NavigateTagsPanel()->ArtistTag()->Text(),
+                manager.ActiveTab() == atArtist      ? manager.ArtistData().Artist()
+                    : manager.ActiveTab() == atAlbum ? manager.AlbumData().Artist()
+                                                     : QString());
+        }
+        EXPECT_EQ(manager.ForwardButton()->isEnabled(), walk.CanGoForwardAtEnd);
+        EXPECT_TRUE(manager.BackButton()->isEnabled());
+        EXPECT_TRUE(manager.BackButton()->isVisible());
+    }
+}
+
+// The mouse's back button over a page goes back; at the first page Back is greyed.
+TEST_F(StandinMetaDataViews, TheMouseBackButtonGoesBackAndTheButtonsGreyAtTheEnds)
+{
+    TSeamWindow window;
+    TMetaDataViewsManager &manager = Manager(FEnvironment, window);
+    EXPECT_FALSE(manager.BackButton()->isEnabled());
+    EXPECT_FALSE(manager.ForwardButton()->isEnabled());
+    EXPECT_TRUE(manager.BackButton()->isVisible());
+    manager.SetSearchQuery(Northern);
+    manager.SwitchToArtistSearchTab();
+    ASSERT_TRUE(WaitForState(manager.ArtistSearchData(), mdsLoaded));
+    manager.SetArtist(Northern);
+    EXPECT_TRUE(manager.BackButton()->isEnabled());
+    QWidget *page = manager.ArtistDataView()->ContentScrollBox()->viewport();
+    QTest::mousePress(page, Qt::BackButton);
+    QTest::mouseRelease(page, Qt::BackButton);
+    EXPECT_EQ(manager.ActiveTab(), atArtistSearch);
+    EXPECT_FALSE(manager.BackButton()->isEnabled());
+    EXPECT_TRUE(manager.ForwardButton()->isEnabled());
+    QTest::mousePress(manager.ArtistSearchListBox()->ScrollBox(), Qt::ForwardButton);
+    QTest::mouseRelease(manager.ArtistSearchListBox()->ScrollBox(), Qt::ForwardButton);
+    EXPECT_EQ(manager.ActiveTab(), atArtist);
+    EXPECT_FALSE(manager.ForwardButton()->isEnabled());
+    EXPECT_EQ(manager.BackButton()->accessibleName(), QStringLiteral("Back (Alt+Left)"));
+}
+
+// Retry on a failed veil or section asks again exactly what failed.
+TEST_F(StandinMetaDataViews, RetryAsksAgainOnlyWhatFailed)
+{
+    enum TPlace { ArtistPage, AlbumPage, Results };
+    const QString album = Northern + QStringLiteral(" Best");
+    const struct
+    {
+        const char *Name;
+        std::string Down;
+        TPlace Place;
+        // The Retry button of the failed veil or section.
+        std::function<QAbstractButton *(TMetaDataViewsManager &)> Retry;
+        // How many more times each method is asked after Retry.
+        std::vector<std::pair<QString, int>> Asked;
+    } cases[] = {
+        {"the artist's information", "artist.getInfo", ArtistPage,
+            [](TMetaDataViewsManager &M) { return M.ArtistDataView()->ContentCover()->RetryButton(); },
+            {{QStringLiteral("artist.getInfo"), 1}, {QStringLiteral("artist.getTopAlbums"), 0},
+                {QStringLiteral("artist.getTopTracks"), 0}}},
+        {"the similar artists, which come with the information", "artist.getInfo", ArtistPage,
+            [](TMetaDataViewsManager &M) { return M.ArtistDataView()->SimilarArtistsView()->Retry()->Button(); },
+            {{QStringLiteral("artist.getInfo"), 1}, {QStringLiteral("artist.getTopAlbums"), 0},
+                {QStringLiteral("artist.getTopTracks"), 0}}},
+        {"the top albums", "artist.getTopAlbums", ArtistPage,
+            [](TMetaDataViewsManager &M) { return M.ArtistDataView()->TopAlbumsView()->Retry()->Button(); },
+            {{QStringLiteral("artist.getInfo"), 0}, {QStringLiteral("artist.getTopAlbums"), 1},
+                {QStringLiteral("artist.getTopTracks"), 0}}},
+        {"the top tracks", "artist.getTopTracks", ArtistPage,
+            [](TMetaDataViewsManager &M) { return M.ArtistDataView()->TopTracksDataView()->Retry()->Button(); },
+            {{QStringLiteral("artist.getInfo"), 0}, {QStringLiteral("artist.getTopAlbums"), 0},
+                {QStringLiteral("artist.getTopTracks"), 1}}},
+        {"the album", "album.getInfo", AlbumPage,
+            [](TMetaDataViewsManager &M) { return M.AlbumDataView()->ContentCover()->RetryButton(); },
+            {{QStringLiteral("album.getInfo"), 1}, {QStringLiteral("artist.getTopAlbums"), 1}}},
+        {"the album's other albums", "artist.getTopAlbums", AlbumPage,
+            [](TMetaDataViewsManager &M) {
+                return M.AlbumDataView()->RelatedAlbumsView()->ContentCover()->RetryButton();
+            },
+            {{QStringLiteral("album.getInfo"), 0}, {QStringLiteral("artist.getTopAlbums"), 1}}},
+        {"the search", "artist.search", Results,
+            [](TMetaDataViewsManager &M) { return M.ArtistSearchListBox()->ContentCover()->RetryButton(); },
+            {{QStringLiteral("artist.search"), 1}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSeamWindow window;
+        TMetaDataViewsManager &manager = Manager(FEnvironment, window);
+        SetMethodDown(FStandin, c.Down, true);
+        TMetaDataBlock *page = nullptr;
+        if (c.Place == ArtistPage) {
+            manager.SetArtist(Northern);
+            page = &manager.ArtistData();
+            for (TMetaDataBlock *block : std::initializer_list<TMetaDataBlock *> {
+                     page, &manager.ArtistData().TopAlbumsData(), &manager.ArtistData().TopTracksData()})
+                ASSERT_TRUE(TestEnvironment::WaitFor([&] { return block->State() != mdsLoading; }));
+        } else if (c.Place == AlbumPage) {
+            manager.AlbumData().SetAlbum(Northern, album);
+            page = &manager.AlbumData();
+            ASSERT_TRUE(TestEnvironment::WaitFor([&] {
+                return page->State() != mdsLoading && manager.AlbumData().RelatedAlbumsData().State() != mdsLoading;
+            }));
+        } else {
+            manager.SetSearchQuery(Northern);
+            manager.SwitchToArtistSearchTab();
+            page = &manager.ArtistSearchData();
+            ASSERT_TRUE(WaitForState(*page, mdsRequestFailed));
+        }
+        QApplication::processEvents();
+        QAbstractButton *retry = c.Retry(manager);
+        ASSERT_NE(retry, nullptr);
+        EXPECT_TRUE(retry->isVisible());
+        EXPECT_EQ(retry->text(), QStringLiteral("Retry"));
+        EXPECT_TRUE(retry->focusPolicy() & Qt::TabFocus);
+        SetMethodDown(FStandin, c.Down, false);
+        std::vector<int> before;
+        for (const auto &[method, more] : c.Asked)
+            before.push_back(Requests(method));
+        // By the keyboard.
+        retry->setFocus();
+        QTest::keyClick(retry, Qt::Key_Space);
+        EXPECT_FALSE(retry->isVisible());
+        ASSERT_TRUE(TestEnvironment::WaitFor([&] {
+            if (c.Place == ArtistPage)
+                return manager.ArtistData().State() == mdsLoaded
+                    && manager.ArtistData().TopAlbumsData().State() == mdsLoaded
+                    && manager.ArtistData().TopTracksData().State() == mdsLoaded;
+            if (c.Place == AlbumPage)
+                return manager.AlbumData().State() == mdsLoaded
+                    && manager.AlbumData().RelatedAlbumsData().State() == mdsLoaded;
+            return page->State() == mdsLoaded;
+        }));
+        for (std::size_t i = 0; i < c.Asked.size(); ++i)
+            EXPECT_EQ(Requests(c.Asked[i].first), before[i] + c.Asked[i].second) << c.Asked[i].first.toStdString();
+    }
+}
+
+// A "not found" veil has nothing to retry.
+TEST_F(StandinMetaDataViews, ANotFoundVeilOffersNoRetry)
+{
+    TSeamWindow window;
+    TMetaDataViewsManager &manager = Manager(FEnvironment, window);
+    manager.SetArtist(QStringLiteral("No Such Artist At All"));
+    ASSERT_TRUE(WaitForState(manager.ArtistData(), mdsNotFound));
+    EXPECT_EQ(manager.ArtistDataView()->ContentCover()->State(), ccsError);
+    EXPECT_FALSE(manager.ArtistDataView()->ContentCover()->RetryButton()->isVisible());
+}
+
+// Keyboard alone: a result opened with Down and Enter, the tags reached with
+// Tab (Enter opens, Delete closes), the strip's pictures (arrows move, Enter
+// opens) and the track list; every picture is named.
+TEST_F(StandinMetaDataViews, TheKeyboardReachesResultsTagsPicturesAndTracks)
+{
+    TSeamWindow window;
+    QWidget *start = window.Window.get();
+    window.Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.Window.get()));
+    TMetaDataViewsManager &manager = Manager(FEnvironment, window);
+    TMetaDataNavigateTagsPanelWrapper &tags = *manager.NavigateTagsPanel();
+    manager.SetSearchQuery(QStringLiteral("Огни"));
+    manager.SwitchToArtistSearchTab();
+    ASSERT_TRUE(WaitForState(manager.ArtistSearchData(), mdsLoaded));
+    TLastFMArtistSearchListBox &results = *manager.ArtistSearchListBox();
+    ASSERT_GE(results.ItemsCount(), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(static_cast<TLastFMSearchListBoxItem *>(results.ActualItems().front())
+                  ->CoverImageDataView->Control()
+                  ->accessibleName(),
+        manager.ArtistSearchData().getItem(0).Name);
+    ASSERT_TRUE(TabReaches(start, results.ScrollBox()));
+    QTest::keyClick(results.ScrollBox(), Qt::Key_Down);
+    QTest::keyClick(results.ScrollBox(), Qt::Key_Return);
+    EXPECT_EQ(manager.ActiveTab(), atArtist);
+    const QString artist = manager.ArtistSearchData().getItem(0).Name;
+    EXPECT_EQ(manager.ArtistData().Artist(), artist);
+
+    // The artist tag: Delete closes it, back to the results; Enter on it opens the artist again.
+    QWidget *tag = tags.ArtistTag()->Control();
+    ASSERT_TRUE(TabReaches(start, tag));
+    QTest::keyClick(tag, Qt::Key_Delete);
+    EXPECT_EQ(manager.ActiveTab(), atArtistSearch);
+    manager.SetArtist(artist);
+    TArtistDataView &page = *manager.ArtistDataView();
+    ASSERT_TRUE(WaitForState(manager.ArtistData().TopAlbumsData(), mdsLoaded));
+    ASSERT_TRUE(WaitForState(manager.ArtistData().TopTracksData(), mdsLoaded));
+    QApplication::processEvents();
+
+    // The pictures of the top albums: named, reached by Tab, walked with the arrows.
+    const auto &pictures = page.TopAlbumsView()->Items();
+    ASSERT_GE(pictures.size(), 2u);
+    const TAlbumsDataItem &second = manager.ArtistData().TopAlbumsData().getItem(1);
+    EXPECT_EQ(pictures[1]->Control()->accessibleName(), second.Artist + QStringLiteral(" - ") + second.Title);
+    EXPECT_EQ(page.CoverView()->Control()->accessibleName(), artist);
+    ASSERT_TRUE(TabReaches(start, pictures[0]->Control()));
+    QTest::keyClick(pictures[0]->Control(), Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), pictures[0]->Control());
+    QTest::keyClick(pictures[0]->Control(), Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), pictures[1]->Control());
+    // The track list too.
+    EXPECT_TRUE(TabReaches(start, page.TopTracksDataView()->TracksListBox()->ScrollBox()));
+    // Enter on the picture opens its album.
+    pictures[1]->Control()->setFocus();
+    QTest::keyClick(pictures[1]->Control(), Qt::Key_Return);
+    EXPECT_EQ(manager.ActiveTab(), atAlbum);
+    EXPECT_EQ(manager.AlbumData().Title(), second.Title);
+    // Enter on the artist tag opens the artist page.
+    ASSERT_TRUE(TabReaches(start, tag));
+    QTest::keyClick(tag, Qt::Key_Enter);
+    EXPECT_EQ(manager.ActiveTab(), atArtist);
+}
+
+// The page's title can be selected and copied; the album page names whose
+// other albums it shows.
+TEST_F(StandinMetaDataViews, TitlesAreSelectableAndTheOtherAlbumsSayWhose)
+{
+    TSeamWindow window;
+    window.Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.Window.get()));
+    TMetaDataViewsManager &manager = Manager(FEnvironment, window);
+    manager.SetArtist(Northern);
+    ASSERT_TRUE(WaitForState(manager.ArtistData(), mdsLoaded));
+    manager.AlbumData().SetAlbum(Northern, Northern + QStringLiteral(" Best"));
+    ASSERT_TRUE(WaitForState(manager.AlbumData(), mdsLoaded));
+    for (QLabel *title : {manager.ArtistDataView()->TitleLabel(), manager.AlbumDataView()->TitleLabel()}) {
+        SCOPED_TRACE(title->text().toStdString());
+        EXPECT_TRUE(title->textInteractionFlags() & Qt::TextSelectableByMouse);
+        EXPECT_TRUE(title->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    }
+    QLabel &albumTitle = *manager.AlbumDataView()->TitleLabel();
+    albumTitle.setFocus();
+    QTest::keyClick(&albumTitle, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(albumTitle.selectedText(), Northern + QStringLiteral(" - ") + Northern + QStringLiteral(" Best"));
+    EXPECT_EQ(manager.AlbumDataView()->RelatedAlbumsCaption()->text(), QStringLiteral("More by ") + Northern);
+    LocalizationManager->SetActiveLCID(1049);
+    SendLocalizationChangedMessage(FManager.get());
+    EXPECT_EQ(manager.AlbumDataView()->RelatedAlbumsCaption()->text(), QStringLiteral("Другие альбомы: ") + Northern);
+}
+
+// Catches the pages the desktop would open.
+class TOpenedURLs : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList URLs;
+public Q_SLOTS:
+    void Open(const QUrl &URL) { URLs << QString::fromLatin1(URL.toEncoded()); }
+};
+
+// A biography keeps its paragraphs; its closing link opens the artist's
+// Last.fm page in the browser, and a link anywhere else is shown as text.
+TEST_F(ScriptedMetaDataViews, ABiographyKeepsItsParagraphsAndOpensOnlyItsLastFMLink)
+{
+    const struct
+    {
+        const char *Name;
+        std::string Summary;
+        QString Link; // the link shown and opened; empty for none
+    } cases[] = {
+        {"a Last.fm link",
+            R"(First part.\n\nSecond &lt;b&gt; part. <a href=\"https://www.last.fm/music/A%20B\">Read more on Last.fm</a>)",
+            QStringLiteral("https://www.last.fm/music/A%20B")},
+        {"another host",
+            R"(First part.\n\nSecond &lt;b&gt; part. <a href=\"https://evil.example/last.fm\">Read more on Last.fm</a>)",
+            {}},
+        {"a plain http link",
+            R"(First part.\n\nSecond &lt;b&gt; part. <a href=\"http://www.last.fm/music/A\">Read more on Last.fm</a>)",
+            {}},
+        {"javascript:",
+            R"(First part.\n\nSecond &lt;b&gt; part. <a href=\"javascript:alert(1)\">Read more on Last.fm</a>)", {}},
+        {"none", R"(First part.\n\nSecond &lt;b&gt; part. Read more on Last.fm)", {}},
+    };
+    TOpenedURLs opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "Open");
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &opened, "Open");
+    QDesktopServices::setUrlHandler(QStringLiteral("javascript"), &opened, "Open");
+    TSeamWindow window;
+    TMetaDataViewsManager &manager = Manager(FEnvironment, window);
+    QLabel &bio = *manager.ArtistDataView()->BioText();
+    int artist = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        FAnswer = [&](const std::string &Method) {
+            return Method == "artist.getInfo"
+                ? R"({"artist":{"name":"A","image":[],"similar":{"artist":[]},"bio":{"summary":")" + c.Summary
+                    + R"("}}})"
+                : std::string(R"({"error":6,"message":"none"})");
+        };
+        opened.URLs.clear();
+        manager.SetArtist(QStringLiteral("Artist %1").arg(++artist));
+        ASSERT_TRUE(WaitForState(manager.ArtistData(), mdsLoaded));
+        const QString html = bio.text();
+        EXPECT_TRUE(html.contains(QStringLiteral("First part.</p><p>Second &lt;b&gt; part."))) << html.toStdString();
+        EXPECT_EQ(bio.textFormat(), Qt::RichText);
+        EXPECT_TRUE(html.contains(QStringLiteral("Read more on Last.fm")));
+        EXPECT_EQ(html.contains(QStringLiteral("<a ")), !c.Link.isEmpty()) << html.toStdString();
+        // What a click on a link would hand over; the address is checked again.
+        const QString href = c.Link.isEmpty() ? manager.ArtistData().BioLinkURL() : c.Link;
+        Q_EMIT bio.linkActivated(href);
+        EXPECT_EQ(opened.URLs, c.Link.isEmpty() ? QStringList() : QStringList {c.Link});
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("javascript"));
+}
+
+// A long biography shows a few lines and More; More shows it whole, Less folds it again.
+TEST_F(ScriptedMetaDataViews, ALongBiographyFoldsWithMoreAndLess)
+{
+    std::string longBio;
+    for (int i = 0; i < 40; ++i)
+        longBio += "A sentence of the biography that goes on. ";
+    TSeamWindow window;
+    TMetaDataViewsManager &manager = Manager(FEnvironment, window);
+    TArtistDataView &page = *manager.ArtistDataView();
+    for (const auto &[name, summary, folds] :
+        {std::tuple {"short", std::string("Short."), false}, std::tuple {"long", longBio, true}}) {
+        SCOPED_TRACE(name);
+        FAnswer = [&](const std::string &Method) {
+            return Method == "artist.getInfo"
+                ? R"({"artist":{"name":"A","image":[],"similar":{"artist":[]},"bio":{"summary":")" + summary + R"("}}})"
+                : std::string(R"({"error":6,"message":"none"})");
+        };
+        manager.SetArtist(QString::fromLatin1(name));
+        ASSERT_TRUE(WaitForState(manager.ArtistData(), mdsLoaded));
+        QApplication::processEvents();
+        const int lines = TArtistDataView::FoldedBioLines * page.BioText()->fontMetrics().lineSpacing();
+        EXPECT_EQ(page.BioFoldButton()->isVisible(), folds);
+        if (!folds)
+            continue;
+        EXPECT_EQ(page.BioFoldButton()->text(), QStringLiteral("More"));
+        EXPECT_LE(page.BioText()->height(), lines);
+        Click(page.BioFoldButton());
+        EXPECT_EQ(page.BioFoldButton()->text(), QStringLiteral("Less"));
+        EXPECT_TRUE(TestEnvironment::WaitFor([&] { return page.BioText()->height() > lines; }))
+            << page.BioText()->height();
+        Click(page.BioFoldButton());
+        EXPECT_EQ(page.BioFoldButton()->text(), QStringLiteral("More"));
+        EXPECT_TRUE(TestEnvironment::WaitFor([&] { return page.BioText()->height() <= lines; }));
+    }
+}
+
+#include "MetaDataViewsTest.moc"

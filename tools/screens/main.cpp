@@ -21,6 +21,7 @@
 #include "metadata/pages/TAlbumDataUnit.h"
 #include "metadata/pages/TArtistDataUnit.h"
 #include "metadata/views/TCoverImageDataViewUnit.h"
+#include "metadata/views/TMetaDataContentCoverUnit.h"
 #include "metadata/views/TMetaDataListViewsUnit.h"
 #include "metadata/views/TMetaDataPageViewsUnit.h"
 #include "metadata/views/TMetaDataViewsManagerUnit.h"
@@ -847,20 +848,48 @@ void TShooter::TakeMetaDataPages()
         page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
     });
 
-    Shoot(QStringLiteral("meta-request-failed"), QStringLiteral("An artist page when Last.fm is down"), [&] {
-        SetLastFMUp(false);
-        MetaDataViews().SetArtist(QStringLiteral("Стеклянный Город"));
-        // Every section of the page has failed too.
-        NeedThat(QStringLiteral("the page failed"), [] {
-            TArtistData &artist = MetaDataViews().ArtistData();
-            return artist.State() == mdsRequestFailed && artist.TopAlbumsData().State() == mdsRequestFailed
-                && artist.TopTracksData().State() == mdsRequestFailed;
+    Shoot(QStringLiteral("meta-history"),
+        QStringLiteral("Back from the album to its artist, where it was scrolled: Back and Forward both lit"), [&] {
+            MetaDataViews().Back();
+            NeedThat(QStringLiteral("the artist page"), [] { return MetaDataViews().ActiveTab() == atArtist; });
         });
+
+    Shoot(QStringLiteral("meta-focused-picture"), QStringLiteral("A top album reached by the keyboard"), [&] {
+        const auto &albums = MetaDataViews().ArtistDataView()->TopAlbumsView()->Items();
+        if (albums.size() < 2 || !albums[1]->Control()->isVisible())
+            throw EMissing {QStringLiteral("a second top album")};
+        MetaDataViews().ArtistDataView()->ContentScrollBox()->ensureWidgetVisible(albums[1]->Control());
+        albums[1]->Control()->setFocus(Qt::TabFocusReason);
     });
 
-    Shoot(QStringLiteral("meta-retried"), QStringLiteral("The same artist chosen again once Last.fm is back"), [&] {
+    Shoot(QStringLiteral("meta-bio-folded"), QStringLiteral("A long biography folded to a few lines, with More"), [&] {
+        // The stand-in's second artist writes at length.
+        MetaDataViews().SetArtist(QStringLiteral("Полярная Станция"));
+        NeedThat(QStringLiteral("the biography folded"), [] {
+            TArtistDataView &page = *MetaDataViews().ArtistDataView();
+            return MetaDataViews().ArtistData().State() == mdsLoaded && page.BioFoldButton()->isVisible();
+        });
+        MetaDataViews().ArtistDataView()->ContentScrollBox()->verticalScrollBar()->setValue(0);
+    });
+
+    Shoot(QStringLiteral("meta-bio-unfolded"), QStringLiteral("The long biography unfolded, with Less"),
+        [&] { PlayerHarness::Click(MetaDataViews().ArtistDataView()->BioFoldButton()); });
+
+    Shoot(QStringLiteral("meta-request-failed"),
+        QStringLiteral("An artist page when Last.fm is down: Retry on the veil and on each section"), [&] {
+            SetLastFMUp(false);
+            MetaDataViews().SetArtist(QStringLiteral("Стеклянный Город"));
+            // Every section of the page has failed too.
+            NeedThat(QStringLiteral("the page failed"), [] {
+                TArtistData &artist = MetaDataViews().ArtistData();
+                return artist.State() == mdsRequestFailed && artist.TopAlbumsData().State() == mdsRequestFailed
+                    && artist.TopTracksData().State() == mdsRequestFailed;
+            });
+        });
+
+    Shoot(QStringLiteral("meta-retried"), QStringLiteral("Retry pressed once Last.fm is back"), [&] {
         SetLastFMUp(true);
-        MetaDataViews().SetArtist(QStringLiteral("Стеклянный Город"));
+        PlayerHarness::Click(MetaDataViews().ArtistDataView()->ContentCover()->RetryButton());
         TArtistData &artist = MetaDataViews().ArtistData();
         NeedThat(QStringLiteral("the page loaded"), [&] {
             return artist.State() == mdsLoaded && artist.TopAlbumsData().IsComplete()

@@ -1,6 +1,8 @@
 #include "standin/LastFMHandlers.h"
 
-#include <atomic>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include <QBuffer>
 #include <QColor>
@@ -11,11 +13,54 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QStringList>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
 namespace Standin {
 namespace {
+
+// What answers 503: every method, or some by name.
+class TDownMethods
+{
+public:
+    // An empty method stands for all of them.
+    void Set(const std::string &Method, bool Down)
+    {
+        const std::lock_guard lock(FLock);
+        if (Method.empty()) {
+            FAll = Down;
+            FMethods.clear();
+        } else if (Down)
+            FMethods.insert(Method);
+        else
+            FMethods.erase(Method);
+    }
+    bool IsDown(const std::string &Method) const
+    {
+        const std::lock_guard lock(FLock);
+        return FAll || FMethods.count(Method) > 0;
+    }
+
+private:
+    mutable std::mutex FLock;
+    bool FAll = false;
+    std::set<std::string> FMethods;
+};
+
+// An artist's biography as the service writes it: markup, a line feed,
+// references, and the link to the artist's page; a long one in paragraphs.
+QString Bio(const QString &Artist, bool Long)
+{
+    QString bio = u"  <b>"_s + Artist + u"</b> plays\n&quot;music&quot; on the stand-in."_s;
+    if (Long)
+        bio += u"\n\nThe band formed in a small town by the river and played its first concerts in the "
+               u"school hall, then in every club that would have it, for years on end.\n\n"
+               u"Its records mix old songs and new ones; the later ones are quieter and longer, "
+               u"and the last one was written and recorded in one winter."_s;
+    const QString link = u"https://www.last.fm/music/"_s + QString::fromLatin1(QUrl::toPercentEncoding(Artist));
+    return bio + u" <a href=\""_s + link + u"\">Read more on Last.fm</a> "_s;
+}
 
 struct TAlbum
 {
@@ -146,11 +191,7 @@ QJsonObject Answer(const TLastFMData &Data, const QString &Origin, const httplib
         return {{u"artist"_s,
             QJsonObject {{u"name"_s, artist}, {u"image"_s, Images(Origin, artist, index % 3 != 2)},
                 {u"similar"_s, QJsonObject {{u"artist"_s, similar}}},
-                {u"bio"_s,
-                    QJsonObject {{u"summary"_s,
-                        u"  <b>"_s + artist
-                            + u"</b> plays\n&quot;music&quot; on "
-                              u"the stand-in. <a href=\"x\">Read more</a> "_s}}}}}};
+                {u"bio"_s, QJsonObject {{u"summary"_s, Bio(artist, index % 2 == 1)}}}}}};
     }
     if (method == u"artist.getTopAlbums") {
         QJsonArray items;
@@ -203,11 +244,15 @@ QByteArray CoverPng(const QString &Name)
 void AddLastFMHandlers(httplib::Server &Server, const TCatalogue &Catalogue, const QString &Origin)
 {
     auto data = std::make_shared<const TLastFMData>(Catalogue);
-    auto down = std::make_shared<std::atomic<bool>>(false);
-    Server.Post("/standin/down", [down](const httplib::Request &, httplib::Response &) { *down = true; });
-    Server.Post("/standin/up", [down](const httplib::Request &, httplib::Response &) { *down = false; });
+    auto down = std::make_shared<TDownMethods>();
+    Server.Post("/standin/down", [down](const httplib::Request &Request, httplib::Response &) {
+        down->Set(Request.get_param_value("method"), true);
+    });
+    Server.Post("/standin/up", [down](const httplib::Request &Request, httplib::Response &) {
+        down->Set(Request.get_param_value("method"), false);
+    });
     Server.Get("/2.0/", [data, down, &Origin](const httplib::Request &Request, httplib::Response &Response) {
-        if (*down) {
+        if (down->IsDown(Request.get_param_value("method"))) {
             Response.status = 503;
             Response.set_content("Service Unavailable", "text/plain");
             return;

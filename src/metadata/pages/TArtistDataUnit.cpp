@@ -49,5 +49,7 @@ void TArtistData::ArtistInfoReceived(const TLastFMArtistGetInfoRequestInvoker &I
     FImageData.SetLastFMImagesData(info.Images);
     FSimilarArtistsData.SetData(info.SimilarArtists);
     FBio = info.Bio;
+    FBioLinkText = info.BioLinkText;
+    FBioLinkURL = info.BioLinkURL;
     SetState(mdsLoaded);
 }

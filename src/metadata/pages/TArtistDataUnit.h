@@ -30,8 +30,11 @@ public:
     TTopArtistAlbumsData &TopAlbumsData() { return FTopAlbumsData; }
     TTopArtistTracksData &TopTracksData() { return FTopTracksData; }
     TSimilarArtistsData &SimilarArtistsData() { return FSimilarArtistsData; }
-    // Plain text.
+    // Plain text, paragraphs apart by a blank line.
     const QString &Bio() const { return FBio; }
+    // The biography's closing link, its text within Bio, as the service gave it.
+    const QString &BioLinkText() const { return FBioLinkText; }
+    const QString &BioLinkURL() const { return FBioLinkURL; }
 
 private:
     void ArtistInfoReceived(const TLastFMArtistGetInfoRequestInvoker &Invoker);
@@ -41,6 +44,8 @@ private:
     TTopArtistTracksData FTopTracksData;
     TSimilarArtistsData FSimilarArtistsData;
     QString FBio;
+    QString FBioLinkText;
+    QString FBioLinkURL;
     QString FArtist;
     // Last, so that its answers stop before the sub-blocks go.
     TLastFMBlockRequests FRequests;

@@ -69,6 +69,7 @@ void TLastFMSearchListBox::SetSearchData(TImageMetaDataBlockList *AData)
 void TLastFMSearchListBox::SearchDataStateChanged()
 {
     RefreshData();
+    FContentCover->SetRetryable(FData->IsFailed());
     const char *error = nullptr;
     switch (FData->State()) {
     case mdsCleared:
@@ -96,6 +97,16 @@ void TLastFMSearchListBox::SearchDataStateChanged()
     }
     FContentCover->SetErrorText(MetaDataText(error));
     FContentCover->SetState(ccsError);
+}
+
+bool TLastFMSearchListBox::ScrollBoxKeyDown(int Key)
+{
+    if (Key != Qt::Key_Return && Key != Qt::Key_Enter)
+        return TKeyScrolledListBox::ScrollBoxKeyDown(Key);
+    const int active = ActiveItemIndex();
+    if (active >= 0 && active < GetItemsCount() && OnItemClick)
+        OnItemClick(active);
+    return true;
 }
 
 bool TLastFMSearchListBox::event(QEvent *Event)
@@ -173,7 +184,9 @@ void TLastFMSearchListBoxItem::UpdateContent()
 {
     TKeyScrolledListPanel::UpdateContent();
     const int room = std::max(0, width() - Panel->width() - PictureMargin - 2 * TitleLeftMargin);
-    TitleLabel->setText(TitleLabel->CropText(ListBox()->ItemTitle(Index()), room));
+    const QString title = ListBox()->ItemTitle(Index());
+    TitleLabel->setText(TitleLabel->CropText(title, room));
+    CoverImageDataView->Control()->setAccessibleName(title);
     TitleLabel->setGeometry(Panel->geometry().right() + 1 + TitleLeftMargin, 0, room, height());
     CoverImageDataView->SetData(&ListBox()->ItemImage(Index()));
 }

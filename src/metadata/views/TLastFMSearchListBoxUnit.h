@@ -42,6 +42,8 @@ protected:
     void SearchDataStateChanged();
     // The veil's text of a valid answer without hits.
     virtual QString EmptyResultText() const = 0;
+    // Enter opens the highlighted hit.
+    bool ScrollBoxKeyDown(int Key) override;
     bool event(QEvent *Event) override;
 
 private:

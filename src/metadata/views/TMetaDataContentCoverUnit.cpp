@@ -1,12 +1,17 @@
 #include "metadata/views/TMetaDataContentCoverUnit.h"
 
+#include "app/application/ApplicationUnit.h"
 #include "app/helpers/TextUtilsUnit.h"
+#include "metadata/views/TMetaDataViewUnit.h"
 #include "ui/StyleResourceUnit.h"
 #include "ui/animations/TLoadingAnimationUnit.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 constexpr int AnimationWidth = 20;
@@ -20,7 +25,8 @@ constexpr qreal LoaderOpacity = 0.8;
 TMetaDataContentCover::TMetaDataContentCover(QObject *AOwner, QWidget *AControl) :
       QObject(AOwner), FControl(AControl), FSurface(new QWidget(AControl)),
       FLoadingAnimation(new THorizontalLoadingAnimation(FSurface)), FErrorStrip(new QWidget(FSurface)),
-      FErrorIndicator(new QWidget(FErrorStrip)), FErrorTextControl(new QLabel(FErrorStrip))
+      FErrorIndicator(new QWidget(FErrorStrip)), FErrorTextControl(new QLabel(FErrorStrip)),
+      FRetryButton(new QPushButton(FErrorStrip))
 {
     FSurface->setObjectName(QStringLiteral("ContentCover"));
     FSurface->setAttribute(Qt::WA_StyledBackground);
@@ -36,6 +42,13 @@ TMetaDataContentCover::TMetaDataContentCover(QObject *AOwner, QWidget *AControl)
     FErrorTextControl->setProperty(StyleLookupProperty, QStringLiteral("contentcovertextstyle"));
     FErrorTextControl->setTextFormat(Qt::PlainText);
     FErrorTextControl->setWordWrap(false);
+    FRetryButton->setObjectName(QStringLiteral("RetryButton"));
+    FRetryButton->setFocusPolicy(Qt::StrongFocus);
+    FRetryButton->hide();
+    connect(FRetryButton, &QAbstractButton::clicked, this, Application::Guarded([this] {
+        if (OnRetry)
+            OnRetry();
+    }));
     FControl->installEventFilter(this);
     SetState(ccsHidden);
 }
@@ -82,17 +95,33 @@ void TMetaDataContentCover::SetErrorText(const QString &Value)
     FitErrorText();
 }
 
+void TMetaDataContentCover::SetRetryable(bool Value)
+{
+    FRetryable = Value;
+    FitErrorText();
+}
+
 void TMetaDataContentCover::FitErrorText()
 {
+    if (FRetryable)
+        FRetryButton->setText(MetaDataText("MDV_Retry_Caption"));
+    const QSize retry = FRetryable ? FRetryButton->sizeHint() : QSize(0, 0);
+    const int retryRoom = FRetryable ? TextLeftPadding + retry.width() : 0;
     bool cropped = false;
     const QFontMetrics metrics(FErrorTextControl->font());
-    const int room = FControl->width() - IndicatorWidth - TextLeftPadding;
+    const int room = FControl->width() - IndicatorWidth - TextLeftPadding - retryRoom;
     const QString fitted = CropTextByWidth(metrics, FErrorText, room, 0, cropped);
     FErrorTextControl->setText(fitted);
     const int width = metrics.horizontalAdvance(fitted);
-    FErrorTextControl->setGeometry(IndicatorWidth + TextLeftPadding, 0, width, ErrorStripHeight);
-    FErrorStrip->resize(width + IndicatorWidth + TextLeftPadding, ErrorStripHeight);
-    FErrorStrip->move((FSurface->width() - FErrorStrip->width()) / 2, (FSurface->height() - ErrorStripHeight) / 2);
+    const int height = std::max(ErrorStripHeight, retry.height());
+    const int textRight = IndicatorWidth + TextLeftPadding + width;
+    FErrorIndicator->move(0, (height - ErrorStripHeight) / 2);
+    FErrorTextControl->setGeometry(
+        IndicatorWidth + TextLeftPadding, (height - ErrorStripHeight) / 2, width, ErrorStripHeight);
+    FRetryButton->setGeometry(textRight + TextLeftPadding, 0, retry.width(), retry.height());
+    FRetryButton->setVisible(FRetryable);
+    FErrorStrip->resize(textRight + retryRoom, height);
+    FErrorStrip->move((FSurface->width() - FErrorStrip->width()) / 2, (FSurface->height() - height) / 2);
 }
 
 void TMetaDataContentCover::Layout()

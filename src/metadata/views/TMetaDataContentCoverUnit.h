@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
+class QAbstractButton;
 class QLabel;
 class QWidget;
 class THorizontalLoadingAnimation;
@@ -23,11 +26,17 @@ public:
     const QString &ErrorText() const { return FErrorText; }
     // Cut to the covered region's width.
     void SetErrorText(const QString &Value);
+    // The error strip offers Retry (a failure that asking again may mend).
+    bool IsRetryable() const { return FRetryable; }
+    void SetRetryable(bool Value);
+    // Asks again for what failed.
+    std::function<void()> OnRetry;
 
     QWidget *Surface() const { return FSurface; }
     THorizontalLoadingAnimation *LoadingAnimation() const { return FLoadingAnimation; }
     QWidget *ErrorStrip() const { return FErrorStrip; }
     QLabel *ErrorTextControl() const { return FErrorTextControl; }
+    QAbstractButton *RetryButton() const { return FRetryButton; }
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -42,6 +51,8 @@ private:
     QWidget *FErrorStrip;
     QWidget *FErrorIndicator;
     QLabel *FErrorTextControl;
+    QAbstractButton *FRetryButton;
+    bool FRetryable = false;
     TContentCoverState FState = ccsUninitialized;
     QString FErrorText;
 };

@@ -1,5 +1,6 @@
 #include "metadata/views/TMetaDataListViewsUnit.h"
 
+#include "app/application/ApplicationUnit.h"
 #include "metadata/pages/TAlbumsDataUnit.h"
 #include "metadata/pages/TArtistsDataUnit.h"
 #include "metadata/pages/TTracksDataUnit.h"
@@ -13,8 +14,12 @@
 #include "ui/wrappers/TMetaDataBlockExpanderWrapperUnit.h"
 
 #include <QAbstractScrollArea>
+#include <QBoxLayout>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLayout>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -22,10 +27,49 @@
 
 namespace {
 constexpr int StripSpacing = 5;
+// A strip picture's place in its strip.
+constexpr char ItemIndexProperty[] = "stripItemIndex";
 } // namespace
 
-void ShowSectionState(TMetaDataBlockExpanderWrapper &Expander, std::uint8_t State, bool HasItems, const char *EmptyKey)
+// TSectionRetry
+
+TSectionRetry::TSectionRetry(QObject *AOwner, TExpander *AExpander) : QObject(AOwner), FExpander(AExpander)
 {
+    OnStyleApplied(AExpander, this, [this] { StyleApplied(); });
+    StyleApplied();
+}
+
+void TSectionRetry::StyleApplied()
+{
+    auto *title = FExpander->findChild<QWidget *>(QStringLiteral("titlerect"));
+    auto *row = title ? qobject_cast<QBoxLayout *>(title->layout()) : nullptr;
+    if (!row || (FButton && FButton->parent() == title))
+        return;
+    FButton = new QPushButton(title);
+    FButton->setObjectName(QStringLiteral("SectionRetryButton"));
+    FButton->setFocusPolicy(Qt::StrongFocus);
+    connect(FButton, &QAbstractButton::clicked, this, Application::Guarded([this] {
+        if (OnRetry)
+            OnRetry();
+    }));
+    row->addWidget(FButton);
+    SetShown(FShown);
+}
+
+void TSectionRetry::SetShown(bool Value)
+{
+    FShown = Value;
+    if (!FButton)
+        return;
+    if (Value)
+        FButton->setText(MetaDataText("MDV_Retry_Caption"));
+    FButton->setVisible(Value);
+}
+
+void ShowSectionState(TMetaDataBlockExpanderWrapper &Expander, TSectionRetry &Retry, std::uint8_t State, bool HasItems,
+    const char *EmptyKey)
+{
+    Retry.SetShown(State == mdsRequestFailed || State == mdsServiceError);
     const char *error = nullptr;
     if (State == mdsLoaded)
         error = HasItems ? nullptr : EmptyKey;
@@ -45,8 +89,10 @@ void ShowSectionState(TMetaDataBlockExpanderWrapper &Expander, std::uint8_t Stat
 TImageMetaDataBlockListView::TImageMetaDataBlockListView(QObject *AOwner, QWidget *ASurface, TExpander *AExpander) :
       TMetaDataView(AOwner), FSurface(ASurface)
 {
-    if (AExpander)
+    if (AExpander) {
         FExpander = new TMetaDataBlockExpanderWrapper(this, AExpander);
+        FRetry = new TSectionRetry(this, AExpander);
+    }
 }
 
 TImageMetaDataBlockList *TImageMetaDataBlockListView::ListData() const
@@ -61,6 +107,10 @@ void TImageMetaDataBlockListView::AddItem()
     auto *panel = new QWidget(FSurface);
     panel->setGeometry(index * (side + StripSpacing), 0, side, side);
     panel->setCursor(Qt::PointingHandCursor);
+    // Tab reaches a picture: Enter opens it, the arrows move along the strip.
+    panel->setFocusPolicy(Qt::TabFocus);
+    panel->setProperty(ItemIndexProperty, index);
+    panel->installEventFilter(this);
     auto *view = new TCoverImageDataView(this, panel);
     view->OnClick = [this, index](TCoverImageDataView *) {
         if (OnItemClick)
@@ -82,10 +132,46 @@ void TImageMetaDataBlockListView::UpdateView()
     const int shown = std::clamp(list.ActiveItemsCount(), 0, static_cast<int>(FItems.size()));
     FSurface->setMinimumWidth(std::max(0, shown * (FSurface->height() + StripSpacing) - StripSpacing));
     if (list.State() == mdsLoaded)
-        for (int i = 0; i < std::min(list.ActiveItemsCount(), static_cast<int>(FItems.size())); ++i)
-            FItems[static_cast<std::size_t>(i)]->Control()->setProperty(HintProperty, ItemHint(i));
+        for (int i = 0; i < std::min(list.ActiveItemsCount(), static_cast<int>(FItems.size())); ++i) {
+            QWidget *picture = FItems[static_cast<std::size_t>(i)]->Control();
+            const QString hint = ItemHint(i);
+            picture->setProperty(HintProperty, hint);
+            picture->setAccessibleName(hint);
+        }
     if (FExpander)
-        ShowSectionState(*FExpander, list.State(), list.ActiveItemsCount() > 0, EmptyKey());
+        ShowSectionState(*FExpander, *FRetry, list.State(), list.ActiveItemsCount() > 0, EmptyKey());
+}
+
+bool TImageMetaDataBlockListView::eventFilter(QObject *Watched, QEvent *Event)
+{
+    const QVariant index = Watched->property(ItemIndexProperty);
+    if (!index.isValid() || !Watched->isWidgetType())
+        return TMetaDataView::eventFilter(Watched, Event);
+    auto *picture = static_cast<QWidget *>(Watched);
+    if (Event->type() == QEvent::FocusIn) {
+        // The strip scrolls sideways to the picture the keyboard reached.
+        for (QWidget *parent = picture->parentWidget(); parent; parent = parent->parentWidget())
+            if (auto *strip = qobject_cast<QScrollArea *>(parent)) {
+                strip->ensureWidgetVisible(picture, 0, 0);
+                break;
+            }
+    } else if (Event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(Event)->key();
+        const int at = index.toInt();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (OnItemClick)
+                OnItemClick(at);
+            return true;
+        }
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            const int next = at + (key == Qt::Key_Left ? -1 : 1);
+            const int shown = std::min(ListData()->ActiveItemsCount(), static_cast<int>(FItems.size()));
+            if (next >= 0 && next < shown)
+                FItems[static_cast<std::size_t>(next)]->Control()->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return TMetaDataView::eventFilter(Watched, Event);
 }
 
 void TImageMetaDataBlockListView::LoadingStarted()
@@ -137,9 +223,14 @@ void TRelatedAlbumsDataView::UpdateView()
     case mdsServiceError:
         error = "EM_UnknownError";
         break;
+    case mdsLoading:
+        // Asked again: the old reason stays until the answer, without Retry.
+        FContentCover->SetRetryable(false);
+        return;
     default:
         return;
     }
+    FContentCover->SetRetryable(ListData()->IsFailed());
     FContentCover->SetErrorText(MetaDataText(error));
     FContentCover->SetState(ccsError);
 }
@@ -148,7 +239,8 @@ void TRelatedAlbumsDataView::UpdateView()
 
 TTrackDataView::TTrackDataView(QObject *AOwner, QAbstractScrollArea *APage, TExpander *AExpander) :
       TMetaDataView(AOwner), FPage(APage), FExpander(new TMetaDataBlockExpanderWrapper(this, AExpander)),
-      FPlace(new QWidget(AExpander->Content())), FTracksListBox(new TMetaVKCompositeAudioListBox(this, APage, FPlace))
+      FRetry(new TSectionRetry(this, AExpander)), FPlace(new QWidget(AExpander->Content())),
+      FTracksListBox(new TMetaVKCompositeAudioListBox(this, APage, FPlace))
 {
     if (!AExpander->Content()->layout()) {
         auto *layout = new QVBoxLayout(AExpander->Content());
@@ -178,7 +270,7 @@ void TTrackDataView::UpdateView()
 {
     const std::uint8_t state = TracksData()->State();
     const bool hasItems = FTracksListBox->ItemsCount() > 0;
-    ShowSectionState(*FExpander, state, hasItems, "EM_NoTracksFound");
+    ShowSectionState(*FExpander, *FRetry, state, hasItems, "EM_NoTracksFound");
     if (state == mdsLoaded && hasItems) {
         FPlace->setFixedHeight(int(FTracksListBox->TotalItemsHeight()));
         FollowPage();

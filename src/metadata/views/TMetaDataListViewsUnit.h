@@ -9,6 +9,7 @@
 #include <vector>
 
 class QAbstractScrollArea;
+class QPushButton;
 class QWidget;
 class TCoverImageDataView;
 class TCustomTracksData;
@@ -18,9 +19,34 @@ class TMetaDataBlockExpanderWrapper;
 class TMetaDataContentCover;
 class TMetaVKCompositeAudioListBox;
 
+// The Retry button beside a section's error mark, shown while the section
+// failed in a way that asking again may mend.
+class TSectionRetry : public QObject
+{
+    Q_OBJECT
+public:
+    TSectionRetry(QObject *AOwner, TExpander *AExpander);
+
+    // Null until the section's style is applied.
+    QPushButton *Button() const { return FButton; }
+    void SetShown(bool Value);
+
+    // Asks again for what failed.
+    std::function<void()> OnRetry;
+
+private:
+    void StyleApplied();
+
+    TExpander *FExpander;
+    QPointer<QPushButton> FButton;
+    bool FShown = false;
+};
+
 // A section's look for its block's state: normal with items, an error mark
-// with EmptyKey's text when the answer had none or the key of the failure.
-void ShowSectionState(TMetaDataBlockExpanderWrapper &Expander, std::uint8_t State, bool HasItems, const char *EmptyKey);
+// with EmptyKey's text when the answer had none or the key of the failure,
+// with Retry after a failure.
+void ShowSectionState(TMetaDataBlockExpanderWrapper &Expander, TSectionRetry &Retry, std::uint8_t State, bool HasItems,
+    const char *EmptyKey);
 
 // A strip of square pictures, one per item of a picture list, in a section
 // when an expander is given. Pictures past the answer's items are hidden.
@@ -33,6 +59,8 @@ public:
     TImageMetaDataBlockList *ListData() const;
     const std::vector<TCoverImageDataView *> &Items() const { return FItems; }
     TMetaDataBlockExpanderWrapper *Expander() const { return FExpander; }
+    // Null without a section.
+    TSectionRetry *Retry() const { return FRetry; }
 
     std::function<void(int Index)> OnItemClick;
 
@@ -40,7 +68,8 @@ protected:
     void UpdateView() override;
     void LoadingStarted() override;
     void LoadingFinished() override;
-    // The hint of a picture of a loaded list.
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    // The hint and accessible name of a picture of a loaded list.
     virtual QString ItemHint(int Index) const = 0;
     virtual const char *EmptyKey() const = 0;
 
@@ -52,6 +81,7 @@ private:
     QWidget *FSurface;
     std::vector<TCoverImageDataView *> FItems;
     TMetaDataBlockExpanderWrapper *FExpander = nullptr;
+    TSectionRetry *FRetry = nullptr;
 };
 
 class TArtistsDataView : public TImageMetaDataBlockListView
@@ -103,6 +133,7 @@ public:
 
     TMetaVKCompositeAudioListBox *TracksListBox() const { return FTracksListBox; }
     TMetaDataBlockExpanderWrapper *Expander() const { return FExpander; }
+    TSectionRetry *Retry() const { return FRetry; }
     TCustomTracksData *TracksData() const;
     void SetData(TMetaDataBlock *AData) override;
 
@@ -118,6 +149,7 @@ private:
 
     QPointer<QAbstractScrollArea> FPage;
     TMetaDataBlockExpanderWrapper *FExpander;
+    TSectionRetry *FRetry;
     // The place as tall as all the rows; the list's surface moves inside it.
     QWidget *FPlace;
     TMetaVKCompositeAudioListBox *FTracksListBox;

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -33,7 +34,9 @@ const char *TagStyle(TNavigateTagType TagType)
 TMetaDataNavigateTagWrapper::TMetaDataNavigateTagWrapper(QObject *AOwner, QWidget *AParent, TNavigateTagType ATagType) :
       QObject(AOwner), FControl(new QPushButton(AParent)), FTagType(ATagType)
 {
-    FControl->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches a tag: Enter opens it, Delete closes it.
+    FControl->setFocusPolicy(Qt::TabFocus);
+    FControl->installEventFilter(this);
     FControl->hide();
     connect(FControl, &QAbstractButton::clicked, this, Application::Guarded([this] {
         if (OnClick)
@@ -61,8 +64,20 @@ void TMetaDataNavigateTagWrapper::StyleApplied()
 
 bool TMetaDataNavigateTagWrapper::eventFilter(QObject *Watched, QEvent *Event)
 {
-    // Only the close part is watched.
-    if (Event->type() == QEvent::Enter)
+    if (Watched == FControl && Event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(Event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (OnClick)
+                OnClick();
+            return true;
+        }
+        if (key == Qt::Key_Delete) {
+            if (OnClose)
+                OnClose();
+            return true;
+        }
+    } else if (Watched != FControl && Event->type() == QEvent::Enter)
+        // The close part: the only other one watched.
         FControl->setAttribute(Qt::WA_UnderMouse, true);
     return QObject::eventFilter(Watched, Event);
 }

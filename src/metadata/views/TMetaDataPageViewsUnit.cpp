@@ -1,18 +1,24 @@
 #include "metadata/views/TMetaDataPageViewsUnit.h"
 
+#include "app/application/ApplicationUnit.h"
 #include "metadata/pages/TAlbumDataUnit.h"
 #include "metadata/pages/TArtistDataUnit.h"
 #include "metadata/views/TCoverImageDataViewUnit.h"
+#include "metadata/views/TLastFMSearchListBoxUnit.h"
 #include "metadata/views/TMetaDataContentCoverUnit.h"
 #include "metadata/views/TMetaDataListViewsUnit.h"
 #include "ui/StyleResourceUnit.h"
 #include "ui/StyledControlsUnit.h"
 
+#include <QDesktopServices>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -83,6 +89,28 @@ QWidget *NewStripSurface(TExpander *Section)
 
 } // namespace
 
+bool IsLastFMPageURL(const QString &URL)
+{
+    const QUrl url(URL, QUrl::StrictMode);
+    const QString host = url.host().toLower();
+    return url.isValid() && url.scheme() == QStringLiteral("https") && url.userInfo().isEmpty()
+        && (host == QStringLiteral("last.fm") || host.endsWith(QStringLiteral(".last.fm")));
+}
+
+QString BioHTML(const QString &Bio, const QString &LinkText, const QString &URL)
+{
+    const auto paragraphs = [](const QString &Text) {
+        return Text.toHtmlEscaped().replace(QStringLiteral("\n\n"), QStringLiteral("</p><p>"));
+    };
+    const qsizetype at = !LinkText.isEmpty() && IsLastFMPageURL(URL) ? Bio.lastIndexOf(LinkText) : -1;
+    if (at < 0)
+        return QStringLiteral("<p>") + paragraphs(Bio) + QStringLiteral("</p>");
+    const QString href = QString::fromLatin1(QUrl(URL).toEncoded()).toHtmlEscaped();
+    return QStringLiteral("<p>") + paragraphs(Bio.left(at)) + QStringLiteral("<a href=\"") + href
+        + QStringLiteral("\">") + LinkText.toHtmlEscaped() + QStringLiteral("</a>")
+        + paragraphs(Bio.mid(at + LinkText.size())) + QStringLiteral("</p>");
+}
+
 // TMetaDataPageView
 
 TMetaDataPageView::TMetaDataPageView(QObject *AOwner, QWidget *APage) :
@@ -114,6 +142,9 @@ TMetaDataPageView::TMetaDataPageView(QObject *AOwner, QWidget *APage) :
     top->addWidget(cover, 0, Qt::AlignTop);
     FTextColumn = new QVBoxLayout;
     FTitleLabel = NewText(content, "TitleLabel", "metadatatitlestyle");
+    // The name can be copied.
+    FTitleLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    FTitleLabel->setFocusPolicy(Qt::ClickFocus);
     FTextColumn->addWidget(FTitleLabel);
     top->addLayout(FTextColumn, 1);
     FColumn->addWidget(topPanel);
@@ -160,6 +191,7 @@ bool TMetaDataPageView::ShowFailure(std::uint8_t State, const char *NotFoundKey)
         key = "EM_UnknownError";
     else
         return false;
+    FContentCover->SetRetryable(State != mdsNotFound);
     FContentCover->SetErrorText(MetaDataText(key));
     FContentCover->SetState(ccsError);
     return true;
@@ -168,9 +200,28 @@ bool TMetaDataPageView::ShowFailure(std::uint8_t State, const char *NotFoundKey)
 // TArtistDataView
 
 TArtistDataView::TArtistDataView(QObject *AOwner, QWidget *APage) :
-      TMetaDataPageView(AOwner, APage), FBioText(NewText(ContentScrollBox()->widget(), "BioText", "metadatabiostyle"))
+      TMetaDataPageView(AOwner, APage), FBioText(NewText(ContentScrollBox()->widget(), "BioText", "metadatabiostyle")),
+      FBioFoldButton(new QPushButton(ContentScrollBox()->widget()))
 {
-    TextColumn()->addWidget(FBioText, 1);
+    // Escaped by BioHTML; its one link opens in the browser, checked again.
+    FBioText->setTextFormat(Qt::RichText);
+    FBioText->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    FBioText->setOpenExternalLinks(false);
+    connect(FBioText, &QLabel::linkActivated, this, Application::Guarded([](const QString &Link) {
+        if (IsLastFMPageURL(Link))
+            QDesktopServices::openUrl(QUrl(Link));
+    }));
+    FBioText->installEventFilter(this);
+    FBioFoldButton->setObjectName(QStringLiteral("BioFoldButton"));
+    FBioFoldButton->setFocusPolicy(Qt::StrongFocus);
+    FBioFoldButton->hide();
+    connect(FBioFoldButton, &QAbstractButton::clicked, this, Application::Guarded([this] {
+        FBioFolded = !FBioFolded;
+        ApplyBioFold();
+    }));
+    TextColumn()->addWidget(FBioText);
+    TextColumn()->addWidget(FBioFoldButton, 0, Qt::AlignLeft);
+    TextColumn()->addStretch(1);
     AddDimmed(FBioText);
     FTopAlbumsExpander = AddSection();
     FTopTracksExpander = AddSection();
@@ -181,6 +232,19 @@ TArtistDataView::TArtistDataView(QObject *AOwner, QWidget *APage) :
     FSimilarArtistsView = new TArtistsDataView(this, NewStripSurface(FSimilarArtistsExpander), FSimilarArtistsExpander);
     FSimilarArtistsView->OnItemClick
         = [this](int Index) { ArtistData()->SetArtist(ArtistData()->SimilarArtistsData().getItem(Index).Name); };
+    // The same artist again asks again only what failed: the artist's
+    // information (with the similar artists it carries) or a section.
+    const auto retry = [this] { ArtistData()->SetArtist(ArtistData()->Artist()); };
+    ContentCover()->OnRetry = retry;
+    FSimilarArtistsView->Retry()->OnRetry = retry;
+    FTopAlbumsView->Retry()->OnRetry = [this] {
+        TTopArtistAlbumsData &albums = ArtistData()->TopAlbumsData();
+        albums.SetArtist(albums.Artist());
+    };
+    FTopTracksView->Retry()->OnRetry = [this] {
+        TTopArtistTracksData &tracks = ArtistData()->TopTracksData();
+        tracks.SetArtist(tracks.Artist());
+    };
 }
 
 TArtistData *TArtistDataView::ArtistData() const
@@ -210,7 +274,15 @@ void TArtistDataView::UpdateView()
     FTopTracksExpander->SetText(MetaDataText("MDV_ArtistTopTracksExpander_Caption"));
     FSimilarArtistsExpander->SetText(MetaDataText("MDV_ArtistSimilarArtistsExpander_Caption"));
     TitleLabel()->setText(artist.State() == mdsCleared ? QString() : artist.Artist());
-    FBioText->setText(artist.State() == mdsLoaded ? artist.Bio() : QString());
+    CoverView()->Control()->setAccessibleName(TitleLabel()->text());
+    const QString bio
+        = artist.State() == mdsLoaded ? BioHTML(artist.Bio(), artist.BioLinkText(), artist.BioLinkURL()) : QString();
+    if (bio != FBioText->text()) {
+        // A new biography shows folded.
+        FBioFolded = true;
+        FBioText->setText(bio);
+    }
+    ApplyBioFold();
     ShowFailure(artist.State(), "EM_NoArtistFound");
 }
 
@@ -228,12 +300,31 @@ void TArtistDataView::LoadingFinished()
     SetTextsDimmed(false);
 }
 
+bool TArtistDataView::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == FBioText && Event->type() == QEvent::Resize)
+        ApplyBioFold();
+    return TMetaDataPageView::eventFilter(Watched, Event);
+}
+
+void TArtistDataView::ApplyBioFold()
+{
+    const int folded = FoldedBioLines * FBioText->fontMetrics().lineSpacing();
+    const bool tall = !FBioText->text().isEmpty() && FBioText->heightForWidth(FBioText->width()) > folded;
+    FBioText->setMaximumHeight(tall && FBioFolded ? folded : QWIDGETSIZE_MAX);
+    if (tall)
+        FBioFoldButton->setText(MetaDataText(FBioFolded ? "MDV_BioMore_Caption" : "MDV_BioLess_Caption"));
+    FBioFoldButton->setVisible(tall);
+}
+
 // TAlbumDataView
 
 TAlbumDataView::TAlbumDataView(QObject *AOwner, QWidget *APage) : TMetaDataPageView(AOwner, APage)
 {
     TextColumn()->addStretch(1);
     FTracksExpander = AddSection();
+    FRelatedAlbumsCaption = NewText(ContentScrollBox()->widget(), "RelatedAlbumsCaption", "expandertextstyle");
+    Column()->addWidget(FRelatedAlbumsCaption);
     QWidget *related = NewStripSurface(ContentScrollBox()->widget(), Column());
     related->setObjectName(QStringLiteral("RelatedAlbumsSurface"));
     Column()->addStretch(1);
@@ -243,6 +334,12 @@ TAlbumDataView::TAlbumDataView(QObject *AOwner, QWidget *APage) : TMetaDataPageV
         const TAlbumsDataItem &album = AlbumData()->RelatedAlbumsData().getItem(Index);
         AlbumData()->SetAlbum(album.Artist, album.Title);
     };
+    // The same album again asks again the album when it failed, else the
+    // other albums when they failed.
+    const auto retry = [this] { AlbumData()->SetAlbum(AlbumData()->Artist(), AlbumData()->Title()); };
+    ContentCover()->OnRetry = retry;
+    FTracksView->Retry()->OnRetry = retry;
+    FRelatedAlbumsView->ContentCover()->OnRetry = retry;
 }
 
 TAlbumData *TAlbumDataView::AlbumData() const
@@ -269,6 +366,9 @@ void TAlbumDataView::UpdateView()
     FTracksExpander->SetText(MetaDataText("MDV_AlbumTracksExpander"));
     TitleLabel()->setText(
         album.State() == mdsCleared ? QString() : album.Artist() + QStringLiteral(" - ") + album.Title());
+    CoverView()->Control()->setAccessibleName(TitleLabel()->text());
+    FRelatedAlbumsCaption->setText(FillQuery(MetaDataText("MDV_RelatedAlbums_Caption"), album.Artist()));
+    FRelatedAlbumsCaption->setVisible(album.State() != mdsCleared);
     ShowFailure(album.State(), "EM_NoAlbumFound");
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+class QAbstractButton;
 class QGraphicsOpacityEffect;
 class QLabel;
 class QScrollArea;
@@ -19,6 +20,13 @@ class TRelatedAlbumsDataView;
 class TTrackDataView;
 class TArtistsDataView;
 class TAlbumsDataView;
+
+// The address a biography's link may open in the browser: an https:// page
+// of the Last.fm site; any other is shown as text.
+bool IsLastFMPageURL(const QString &URL);
+// A biography as rich text: its paragraphs kept, the text escaped, and
+// LinkText, where it closes the text, a link to URL when that may be opened.
+QString BioHTML(const QString &Bio, const QString &LinkText, const QString &URL);
 
 // What the two pages share: a scrolled page with a picture and a title at its
 // top, a veil over it while it loads or when it failed, and sections below.
@@ -66,6 +74,11 @@ public:
     TArtistData *ArtistData() const;
     void SetData(TMetaDataBlock *AData) override;
     QLabel *BioText() const { return FBioText; }
+    // More / Less under a biography taller than a few lines.
+    QAbstractButton *BioFoldButton() const { return FBioFoldButton; }
+    bool IsBioFolded() const { return FBioFolded; }
+    // Lines of a folded biography.
+    static constexpr int FoldedBioLines = 4;
     TAlbumsDataView *TopAlbumsView() const { return FTopAlbumsView; }
     TTrackDataView *TopTracksDataView() const { return FTopTracksView; }
     TArtistsDataView *SimilarArtistsView() const { return FSimilarArtistsView; }
@@ -74,9 +87,14 @@ protected:
     void UpdateView() override;
     void LoadingStarted() override;
     void LoadingFinished() override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    void ApplyBioFold();
+
     QLabel *FBioText;
+    QAbstractButton *FBioFoldButton;
+    bool FBioFolded = true;
     TExpander *FTopAlbumsExpander;
     TExpander *FTopTracksExpander;
     TExpander *FSimilarArtistsExpander;
@@ -97,6 +115,8 @@ public:
     void SetData(TMetaDataBlock *AData) override;
     TTrackDataView *TracksDataView() const { return FTracksView; }
     TRelatedAlbumsDataView *RelatedAlbumsView() const { return FRelatedAlbumsView; }
+    // "More by" the album's artist, over the other albums.
+    QLabel *RelatedAlbumsCaption() const { return FRelatedAlbumsCaption; }
 
 protected:
     void UpdateView() override;
@@ -105,6 +125,7 @@ protected:
 
 private:
     TExpander *FTracksExpander;
+    QLabel *FRelatedAlbumsCaption;
     TTrackDataView *FTracksView;
     TRelatedAlbumsDataView *FRelatedAlbumsView;
 };

@@ -1,9 +1,11 @@
 #include "metadata/views/TMetaDataViewsManagerUnit.h"
 
+#include "app/application/ApplicationUnit.h"
 #include "localization/TQelmLocalizationUnit.h"
 #include "metadata/pages/TAlbumDataUnit.h"
 #include "metadata/pages/TArtistDataUnit.h"
 #include "metadata/views/TLastFMSearchListBoxUnit.h"
+#include "metadata/views/TMetaDataContentCoverUnit.h"
 #include "metadata/views/TMetaDataListViewsUnit.h"
 #include "metadata/views/TMetaDataNavigateTagsUnit.h"
 #include "metadata/views/TMetaDataPageViewsUnit.h"
@@ -12,13 +14,19 @@
 #include "ui/StyleResourceUnit.h"
 #include "ui/tracklists/TVKAudioListBoxUnit.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStackedWidget>
+#include <QToolButton>
 
 #include <algorithm>
 #include <iterator>
+#include <tuple>
 
 namespace {
 
@@ -63,6 +71,9 @@ TMetaDataViewsManager::TMetaDataViewsManager(QObject *AOwner, const TMetaDataVie
         const TAlbumsDataItem &album = FAlbumSearchData->getItem(Index);
         FAlbumData->SetAlbum(album.Artist, album.Title);
     };
+    // A failed search asked again is sent again.
+    FArtistSearchListBox->ContentCover()->OnRetry = [this] { FArtistSearchData->SetQuery(FArtistSearchData->Query()); };
+    FAlbumSearchListBox->ContentCover()->OnRetry = [this] { FAlbumSearchData->SetQuery(FAlbumSearchData->Query()); };
 
     FArtistDataView = new TArtistDataView(this, ASeam.ArtistPage);
     FArtistDataView->SetData(FArtistData.get());
@@ -88,6 +99,203 @@ TMetaDataViewsManager::TMetaDataViewsManager(QObject *AOwner, const TMetaDataVie
 
     FNavigateTagsPanel->OnTagClick = [this](TNavigateTagType TagType) { TagClick(TagType); };
     FNavigateTagsPanel->OnTagClose = [this](TNavigateTagType TagType) { TagClose(TagType); };
+
+    for (TMetaDataTabControlActiveTab page : {atArtistSearch, atAlbumSearch, atArtist, atAlbum}) {
+        QScrollBar *bar = PageScrollBar(page);
+        connect(bar, &QScrollBar::valueChanged, this, [this, page] { PageScrolled(page); });
+        connect(bar, &QScrollBar::rangeChanged, this, [this, page] {
+            if (page == FPendingScrollPage)
+                ApplyPendingScroll();
+        });
+    }
+    NewHistoryControls();
+}
+
+void TMetaDataViewsManager::NewHistoryControls()
+{
+    // Beside the tag strip, in its place in the window; they stay when the strip hides.
+    QWidget *tags = FSeam.NavigateTagsRectangle;
+    FHistoryRow = new QWidget(tags->parentWidget());
+    FHistoryRow->setObjectName(QStringLiteral("MetaDataHistoryRow"));
+    if (QLayout *layout = tags->parentWidget() ? tags->parentWidget()->layout() : nullptr)
+        delete layout->replaceWidget(tags, FHistoryRow);
+    auto *row = new QHBoxLayout(FHistoryRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    const auto button = [&](const char *Name, Qt::ArrowType Arrow, bool (TMetaDataViewsManager::*Go)()) {
+        auto *control = new QToolButton(FHistoryRow);
+        control->setObjectName(QString::fromLatin1(Name));
+        control->setArrowType(Arrow);
+        control->setAutoRaise(true);
+        control->setFocusPolicy(Qt::StrongFocus);
+        connect(control, &QToolButton::clicked, this, Application::Guarded([this, Go] { (this->*Go)(); }));
+        row->addWidget(control, 0, Qt::AlignVCenter);
+        return control;
+    };
+    FBackButton = button("MetaDataBackButton", Qt::LeftArrow, &TMetaDataViewsManager::Back);
+    FForwardButton = button("MetaDataForwardButton", Qt::RightArrow, &TMetaDataViewsManager::Forward);
+    row->addWidget(tags, 1);
+    FHistoryRow->setVisible(true);
+    // Wherever the focus is among the pages and the strip.
+    QWidget *area = FSeam.TabControl->parentWidget() ? FSeam.TabControl->parentWidget() : FSeam.TabControl;
+    const auto shortcut = [&](QKeyCombination Keys, bool (TMetaDataViewsManager::*Go)()) {
+        auto *control = new QShortcut(QKeySequence(Keys), area);
+        control->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(control, &QShortcut::activated, this, Application::Guarded([this, Go] { (this->*Go)(); }));
+    };
+    shortcut(Qt::ALT | Qt::Key_Left, &TMetaDataViewsManager::Back);
+    shortcut(Qt::ALT | Qt::Key_Right, &TMetaDataViewsManager::Forward);
+    qApp->installEventFilter(this);
+    UpdateHistoryControls();
+}
+
+QToolButton *TMetaDataViewsManager::BackButton() const
+{
+    return FBackButton.data();
+}
+
+QToolButton *TMetaDataViewsManager::ForwardButton() const
+{
+    return FForwardButton.data();
+}
+
+void TMetaDataViewsManager::UpdateHistoryControls()
+{
+    for (const auto &[control, key, enabled] : {std::tuple {FBackButton.data(), "NTH_Back", FHistory.CanGoBack()},
+             std::tuple {FForwardButton.data(), "NTH_Forward", FHistory.CanGoForward()}}) {
+        if (!control)
+            continue;
+        const QString text = MetaDataText(key);
+        control->setEnabled(enabled);
+        control->setProperty(HintProperty, text);
+        control->setAccessibleName(text);
+    }
+}
+
+bool TMetaDataViewsManager::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() != QEvent::MouseButtonPress || !Watched->isWidgetType())
+        return QObject::eventFilter(Watched, Event);
+    const Qt::MouseButton button = static_cast<QMouseEvent *>(Event)->button();
+    if (button != Qt::BackButton && button != Qt::ForwardButton)
+        return QObject::eventFilter(Watched, Event);
+    // Compared, never followed: the window may be gone before this object.
+    for (QWidget *widget = static_cast<QWidget *>(Watched); widget; widget = widget->parentWidget())
+        if (widget == FHistoryRow || widget == FSeam.TabControl) {
+            if (button == Qt::BackButton)
+                Back();
+            else
+                Forward();
+            return true;
+        }
+    return QObject::eventFilter(Watched, Event);
+}
+
+bool TMetaDataViewsManager::Back()
+{
+    return GoTo(FHistory.Back());
+}
+
+bool TMetaDataViewsManager::Forward()
+{
+    return GoTo(FHistory.Forward());
+}
+
+bool TMetaDataViewsManager::GoTo(const TMetaDataHistoryEntry *Entry)
+{
+    if (!Entry)
+        return false;
+    const TMetaDataHistoryEntry entry = *Entry;
+    FRestoring = true;
+    switch (entry.Page) {
+    case atArtistSearch:
+        FMode = mmArtistSearch;
+        FArtistSearchData->SetQuery(entry.Subject);
+        break;
+    case atAlbumSearch:
+        FMode = mmAlbumSearch;
+        FAlbumSearchData->SetQuery(entry.Subject);
+        break;
+    case atArtist:
+        FArtistData->SetArtist(entry.Subject);
+        break;
+    case atAlbum:
+        FAlbumData->SetAlbum(entry.Subject, entry.Title);
+        break;
+    case atNone:
+        break;
+    }
+    FRestoring = false;
+    FPendingScrollPage = entry.Page;
+    FPendingScroll = entry.Scroll;
+    ApplyPendingScroll();
+    UpdateHistoryControls();
+    return true;
+}
+
+TMetaDataHistoryEntry TMetaDataViewsManager::EntryOf(TMetaDataTabControlActiveTab Page) const
+{
+    TMetaDataHistoryEntry entry;
+    entry.Page = Page;
+    switch (Page) {
+    case atArtistSearch:
+        entry.Subject = FArtistSearchData->Query();
+        break;
+    case atAlbumSearch:
+        entry.Subject = FAlbumSearchData->Query();
+        break;
+    case atArtist:
+        entry.Subject = FArtistData->Artist();
+        break;
+    case atAlbum:
+        entry.Subject = FAlbumData->Artist();
+        entry.Title = FAlbumData->Title();
+        break;
+    case atNone:
+        return entry;
+    }
+    entry.Scroll = PageScrollBar(Page)->value();
+    return entry;
+}
+
+QScrollBar *TMetaDataViewsManager::PageScrollBar(TMetaDataTabControlActiveTab Page) const
+{
+    switch (Page) {
+    case atArtistSearch:
+        return FArtistSearchListBox->ScrollBar();
+    case atAlbumSearch:
+        return FAlbumSearchListBox->ScrollBar();
+    case atArtist:
+        return FArtistDataView->ContentScrollBox()->verticalScrollBar();
+    default:
+        return FAlbumDataView->ContentScrollBox()->verticalScrollBar();
+    }
+}
+
+void TMetaDataViewsManager::PageScrolled(TMetaDataTabControlActiveTab Page)
+{
+    if (FRestoring)
+        return;
+    // The user scrolled on: the old position is no longer wanted.
+    if (!FApplyingScroll && Page == FPendingScrollPage)
+        FPendingScrollPage = atNone;
+    // Only while the page still shows the entry's subject: a page cleared
+    // for a new subject goes to its top, which is not where the old one was.
+    TMetaDataHistoryEntry *current = FHistory.Current();
+    if (current && current->Page == Page && current->SameSubject(EntryOf(Page)))
+        current->Scroll = PageScrollBar(Page)->value();
+}
+
+void TMetaDataViewsManager::ApplyPendingScroll()
+{
+    if (FPendingScrollPage == atNone)
+        return;
+    QScrollBar *bar = PageScrollBar(FPendingScrollPage);
+    FApplyingScroll = true;
+    bar->setValue(std::min(FPendingScroll, bar->maximum()));
+    FApplyingScroll = false;
+    if (bar->value() == FPendingScroll)
+        FPendingScrollPage = atNone;
 }
 
 TMetaDataViewsManager::~TMetaDataViewsManager()
@@ -174,6 +382,11 @@ void TMetaDataViewsManager::DataParamsChanged(TObject *Sender)
         FSeam.TabControl->setCurrentWidget(widgets[FActiveTab]);
         RepaintCurrentPageTracksActualItems();
     }
+    if (!FRestoring) {
+        FPendingScrollPage = atNone;
+        FHistory.Visit(EntryOf(FActiveTab));
+        UpdateHistoryControls();
+    }
     RefreshTags();
 }
 
@@ -227,7 +440,9 @@ void TMetaDataViewsManager::TagClose(int TagType)
 
 bool TMetaDataViewsManager::event(QEvent *Event)
 {
-    if (Event->type() == WM_LOCALIZATIONCHANGED)
+    if (Event->type() == WM_LOCALIZATIONCHANGED) {
         RefreshTags();
+        UpdateHistoryControls();
+    }
     return QObject::event(Event);
 }

@@ -1,15 +1,19 @@
 #pragma once
 
 #include "foundation/BaseTypesUnit.h"
+#include "metadata/views/TMetaDataHistoryUnit.h"
 #include "tracks/lists/TVKAudioDataUnit.h"
 #include "ui/tracklists/TQelmListBoxItemUnit.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 
+class QScrollBar;
 class QStackedWidget;
+class QToolButton;
 class QWidget;
 class TAlbumData;
 class TAlbumDataView;
@@ -25,7 +29,6 @@ class TSearchArtistsData;
 class TTrackDataView;
 class TVKEmulationManager;
 
-enum TMetaDataTabControlActiveTab { atArtistSearch, atNone, atAlbumSearch, atArtist, atAlbum };
 enum TMetaDataViewsManagerMode { mmInactive, mmArtistSearch, mmAlbumSearch };
 
 // The empty places of the main window that the metadata views fill.
@@ -41,7 +44,10 @@ struct TMetaDataViewsSeam
 
 // The artist and album searches, the artist and album pages, and the moves
 // between them: every time a block is given a subject (a new one or the
-// same), the page that shows it comes up and the tag strip follows.
+// same), the page that shows it comes up and the tag strip follows. The
+// pages seen are kept as a browser keeps them: Back and Forward (the buttons
+// beside the tag strip, Alt+Left and Alt+Right, the mouse's side buttons)
+// bring each back where it was scrolled to.
 // The clients must outlive it; the pages' track lists run their animations
 // (a track being looked up, added to My Music) through AAnimations.
 class TMetaDataViewsManager : public QObject
@@ -68,6 +74,14 @@ public:
     void SwitchToTrackSearch();
     void SetArtist(const QString &Value);
 
+    // The page before or after in the history; false at its end. A page whose
+    // subject its block still holds comes back without a request.
+    bool Back();
+    bool Forward();
+    const TMetaDataHistory &History() const { return FHistory; }
+    QToolButton *BackButton() const;
+    QToolButton *ForwardButton() const;
+
     void RepaintCurrentPageTrackItemByID(int AID);
     void RepaintCurrentPageTracksActualItems();
     // The tracks of the artist or album page on screen, or null on a search page.
@@ -85,8 +99,19 @@ public:
 
 protected:
     bool event(QEvent *Event) override;
+    // The mouse's back and forward buttons over the pages or the tag strip.
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    void NewHistoryControls();
+    void UpdateHistoryControls();
+    bool GoTo(const TMetaDataHistoryEntry *Entry);
+    // The page as it stands: its block's subject and its scroll position.
+    TMetaDataHistoryEntry EntryOf(TMetaDataTabControlActiveTab Page) const;
+    QScrollBar *PageScrollBar(TMetaDataTabControlActiveTab Page) const;
+    void PageScrolled(TMetaDataTabControlActiveTab Page);
+    // Scrolls a page come back to as far as it was, as far as its content has come.
+    void ApplyPendingScroll();
     void DataParamsChanged(TObject *Sender);
     void RefreshTags();
     void TagClick(int TagType);
@@ -107,4 +132,15 @@ private:
     TLastFMAlbumSearchListBox *FAlbumSearchListBox;
     TArtistDataView *FArtistDataView;
     TAlbumDataView *FAlbumDataView;
+    TMetaDataHistory FHistory;
+    // Back or Forward is setting a block's subject: no new history entry.
+    bool FRestoring = false;
+    // The scroll position a page come back to still has to reach.
+    TMetaDataTabControlActiveTab FPendingScrollPage = atNone;
+    int FPendingScroll = 0;
+    bool FApplyingScroll = false;
+    QWidget *FHistoryRow = nullptr;
+    // The window's: it may go first.
+    QPointer<QToolButton> FBackButton;
+    QPointer<QToolButton> FForwardButton;
 };
