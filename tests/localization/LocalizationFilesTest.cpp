@@ -54,7 +54,7 @@ TEST(LocalizationFiles, BothFilesHoldTheSameKeysAndCommentsInOrder)
     EXPECT_EQ(skeleton, DataSkeleton(russianText));
     const auto keys
         = std::count_if(skeleton.begin(), skeleton.end(), [](const QString &s) { return !s.startsWith(u'#'); });
-    EXPECT_EQ(keys, 161);
+    EXPECT_EQ(keys, 164);
     EXPECT_EQ(skeleton.count(QStringLiteral("##auth/signup panel controls")), 1);
     EXPECT_EQ(skeleton.last(), QStringLiteral("MDV_Loading_Text"));
 }

@@ -3,6 +3,7 @@
 #include "app/desktop/TMediaPlayerServiceUnit.h"
 #include "playback/TAudioPlayerUnit.h"
 #include "playback/TAudioPlaylistUnit.h"
+#include "playback/TLocalFilesUnit.h"
 #include "ui/StyledControlsUnit.h"
 #include "ui/wrappers/TPlayerControlsPanelWrapperUnit.h"
 
@@ -49,6 +50,11 @@ QString TMprisRootAdaptor::Identity() const
 QString TMprisRootAdaptor::DesktopEntry() const
 {
     return QStringLiteral("marvane-player");
+}
+
+QStringList TMprisRootAdaptor::SupportedMimeTypes() const
+{
+    return LocalFiles::AudioMimeTypes();
 }
 
 void TMprisRootAdaptor::Raise()
@@ -180,4 +186,9 @@ void TMprisPlayerAdaptor::SetPosition(const QDBusObjectPath &TrackId, qlonglong 
     if (seconds >= AudioPlayer->CurrentPlaylistItem()->Duration)
         return;
     AudioPlayer->SetPlayingPosition(int(seconds));
+}
+
+void TMprisPlayerAdaptor::OpenUri(const QString &Uri)
+{
+    FService.OpenUri(Uri);
 }

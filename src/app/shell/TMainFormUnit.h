@@ -3,7 +3,9 @@
 #include "app/shell/THandleCreateExceptionFormUnit.h"
 #include "ui/tracklists/TQelmListBoxItemUnit.h"
 
+#include <QList>
 #include <QPointer>
+#include <QUrl>
 
 #include <cstdint>
 #include <functional>
@@ -95,6 +97,9 @@ public:
     const Ui::TMainFormLayout &Layout() const { return *FUi; }
     // Lets go of the audio player before it is freed: the window outlives it.
     void ReleasePlayer();
+    // Plays the audio files among Urls (folders walked) as a list of their
+    // own, with a note of what was left out.
+    void PlayFiles(const QList<QUrl> &Urls);
 
     // The asking of the destructive actions; the default asks with a message box.
     std::function<bool(const QString &Question)> ConfirmProc;
@@ -108,6 +113,8 @@ protected:
     bool event(QEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
 
 private:
     // Opens the saved-tracks table, restoring it from its backup when it is
