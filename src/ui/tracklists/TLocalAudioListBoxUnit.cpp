@@ -13,6 +13,8 @@
 #include <QMouseEvent>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 constexpr int RowButtonSize = 20;
@@ -194,6 +196,7 @@ void TLocalAudioListBoxItem::mousePressEvent(QMouseEvent *Event)
 {
     TQelmListBoxItem::mousePressEvent(Event);
     FDragStart.reset();
+    FDragged = false;
     if (Event->button() == Qt::LeftButton)
         FDragStart = Event->position().toPoint();
 }
@@ -208,11 +211,21 @@ void TLocalAudioListBoxItem::mouseMoveEvent(QMouseEvent *Event)
     std::unique_ptr<QMimeData> file = ListBox()->FileMimeData(Index());
     if (!file)
         return;
+    FDragged = true;
     auto *drag = new QDrag(this);
     drag->setMimeData(file.release());
-    // The drag takes the button's release: no click follows.
     drag->exec(Qt::CopyAction);
     drag->deleteLater();
+}
+
+void TLocalAudioListBoxItem::mouseReleaseEvent(QMouseEvent *Event)
+{
+    // Where the platform hands the drag's release to the row as well.
+    if (std::exchange(FDragged, false)) {
+        Event->accept();
+        return;
+    }
+    TQelmListBoxItem::mouseReleaseEvent(Event);
 }
 
 void TLocalAudioListBoxItem::DoClick()

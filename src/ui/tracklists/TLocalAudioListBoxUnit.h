@@ -66,9 +66,12 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *Event) override;
     void mouseMoveEvent(QMouseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
 
 private:
     QGraphicsOpacityEffect *FDeleteButtonOpacity;
     // Where the left button went down, while it is held and no drag started.
     std::optional<QPoint> FDragStart;
+    // A drag started since the button went down: its release is no click.
+    bool FDragged = false;
 };
