@@ -111,7 +111,7 @@ TEST(LocalizationFiles, BuiltInTextsAreTheRussianFileButForThreeKeys)
     const TQelmLocalization *russian = manager.getLocalization(1);
     const QStringList keys = DataSkeleton(QStringDecoder("windows-1251")(ResourceBytes(QStringLiteral("RU"))))
                                  .filter(QRegularExpression(QStringLiteral("^[^#]")));
-    ASSERT_EQ(keys.size(), 161);
+    ASSERT_EQ(keys.size(), 164);
     QStringList differing;
     for (const QString &key : keys) {
         ASSERT_TRUE(manager.ContainsKey(key)) << key.toStdString();
