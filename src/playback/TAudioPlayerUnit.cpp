@@ -132,7 +132,7 @@ void TAudioPlayer::RequestedTrackNotAvailable()
     FRequestedPlaylistItem.reset();
 }
 
-void TAudioPlayer::PlayLocalFile(const QString &FilePath)
+void TAudioPlayer::PlayLocalFile(const QString &FilePath, bool FailureGoesOn)
 {
     if (FState != TAudioPlayerState::psStopped)
         FreeChannel(false);
@@ -146,6 +146,11 @@ void TAudioPlayer::PlayLocalFile(const QString &FilePath)
         StartChannel(false);
         FCurrentPlaylistItem = std::move(FRequestedPlaylistItem);
         Raise(OnStartPlayingLocalFile, TAudioPlayerChange::pcTrack);
+        return;
+    }
+    if (FailureGoesOn && FRequestedPlaylistItem) {
+        FCurrentPlaylistItem = std::move(FRequestedPlaylistItem);
+        StreamFailed();
         return;
     }
     // The previous track is gone already: say so, so that its display is reset.

@@ -55,7 +55,10 @@ public:
     void Play(int Index);
     void PlayFirst();
     void PlayURL(const QString &URL);
-    void PlayLocalFile(const QString &FilePath);
+    // A file that cannot be opened stops playback, or, when FailureGoesOn,
+    // is a connection error after which the list goes on (a dropped folder
+    // may hold a broken file among good ones).
+    void PlayLocalFile(const QString &FilePath, bool FailureGoesOn = false);
     // Pauses what plays; a track still connecting stays paused when it arrives.
     void Pause();
     // Resumes; a track still connecting starts when it arrives.

@@ -136,6 +136,32 @@ void TLocalVKAudioPlaylistItem::DoPlay()
     AudioPlayer->PlayLocalFile(FilePath);
 }
 
+TLocalFilePlaylistItem::TLocalFilePlaylistItem(const QString &AFilePath) : FilePath(AFilePath)
+{
+}
+
+TLocalFilePlaylistItem::TLocalFilePlaylistItem(const TCloneable &Source) : TCustomPlaylistItem(Source)
+{
+    if (auto *item = dynamic_cast<const TLocalFilePlaylistItem *>(&Source))
+        FilePath = item->FilePath;
+}
+
+std::unique_ptr<TCloneable> TLocalFilePlaylistItem::Clone() const
+{
+    return std::make_unique<TLocalFilePlaylistItem>(static_cast<const TCloneable &>(*this));
+}
+
+bool TLocalFilePlaylistItem::EqualsTo(const TCustomPlaylistItem *Value) const
+{
+    auto *item = dynamic_cast<const TLocalFilePlaylistItem *>(Value);
+    return item && TCustomPlaylistItem::EqualsTo(Value) && item->FilePath == FilePath;
+}
+
+void TLocalFilePlaylistItem::DoPlay()
+{
+    AudioPlayer->PlayLocalFile(FilePath, true);
+}
+
 TAudioPlaylist::~TAudioPlaylist() = default;
 
 TCustomPlaylistItem *TAudioPlaylist::getItem(int Index) const

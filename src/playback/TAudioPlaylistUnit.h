@@ -96,6 +96,21 @@ protected:
     void DoPlay() override;
 };
 
+// A plain audio file from the desktop (dropped or opened), played from its path.
+class TLocalFilePlaylistItem : public TCustomPlaylistItem
+{
+public:
+    explicit TLocalFilePlaylistItem(const QString &AFilePath);
+    explicit TLocalFilePlaylistItem(const TCloneable &Source);
+    std::unique_ptr<TCloneable> Clone() const override;
+    bool EqualsTo(const TCustomPlaylistItem *Value) const override;
+
+    QString FilePath;
+
+protected:
+    void DoPlay() override;
+};
+
 using TAudioDataChangedEvent = std::function<void(TObject *Sender, bool IsCurrentDataUpdated)>;
 // One row of a track list changed.
 using TDataItemChangedEvent = std::function<void(TObject *Sender, int Index)>;

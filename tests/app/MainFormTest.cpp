@@ -25,6 +25,7 @@
 #include "playback/TAudioPlayerUnit.h"
 #include "playback/TAudioPlaylistUnit.h"
 #include "playback/TPlaybackOrderUnit.h"
+#include "playback/TLocalFilesUnit.h"
 #include "settings/TQelmSettingsUnit.h"
 #include "support/ChildProcess.h"
 #include "support/TestEnvironment.h"
@@ -77,12 +78,14 @@
 #include <QDBusVirtualObject>
 #include <QDir>
 #include <QDirIterator>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -90,6 +93,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -2355,6 +2359,129 @@ TEST_F(MainFormTest, ALogoutThatCannotForgetTheSessionSaysSoOverTheForm)
     QDir(GetCookiesFilePath()).removeRecursively();
 }
 
+namespace {
+
+// A tree of files to hand to the window: tones, and whatever else is named.
+class TFileTree
+{
+public:
+    QString Path(const QString &Relative) const { return FRoot.path() + u'/' + Relative; }
+    QUrl Url(const QString &Relative) const { return QUrl::fromLocalFile(Path(Relative)); }
+    void Tone(const QString &Relative) const { Place(Relative, Tone()); }
+    void Place(const QString &Relative, const QByteArray &Bytes) const
+    {
+        QDir().mkpath(QFileInfo(Path(Relative)).path());
+        QFile file(Path(Relative));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Bytes);
+    }
+
+private:
+    static QByteArray Tone()
+    {
+        QFile file(QStringLiteral(MARVANE_APP_TONE));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir FRoot;
+};
+
+QStringList PlayerFiles()
+{
+    QStringList files;
+    for (int i = 0; i < AudioPlayer->Playlist()->Count(); ++i)
+        if (const auto *item = dynamic_cast<const TLocalFilePlaylistItem *>(AudioPlayer->Playlist()->getItem(i)))
+            files << item->FilePath;
+    return files;
+}
+
+} // namespace
+
+// Files and folders dropped on the window play as a list of their own, the
+// folders walked in path order; what is no audio is counted in one note.
+TEST_F(MainFormTest, DroppedFilesAndFoldersPlayTheirAudioFilesInOrder)
+{
+    Open(false);
+    TFileTree tree;
+    tree.Tone(QStringLiteral("one/Some Artist - Some Title.mp3"));
+    tree.Tone(QStringLiteral("tree/b.mp3"));
+    tree.Tone(QStringLiteral("tree/sub/deeper/c.ogg"));
+    tree.Tone(QStringLiteral("tree/sub/a.mp3"));
+    tree.Tone(QStringLiteral("tree/a.MP3"));
+    tree.Tone(QStringLiteral("mixed/song.mp3"));
+    tree.Place(QStringLiteral("mixed/notes.txt"), "not music");
+    tree.Place(QStringLiteral("mixed/sub/cover.jpg"), "not music either");
+    tree.Place(QStringLiteral("broken/1.mp3"), QByteArray(4000, 'x'));
+    tree.Tone(QStringLiteral("broken/2.mp3"));
+    tree.Tone(QStringLiteral("names/Группа - Песня с пробелами.mp3"));
+    tree.Tone(QStringLiteral("names/50% #1 & more.mp3"));
+    QDir().mkpath(tree.Path(QStringLiteral("empty/sub")));
+
+    const QString skipped = QStringLiteral("Files left out as not audio: %1.");
+    const struct
+    {
+        const char *Name;
+        QList<QUrl> Dropped;
+        QStringList Plays; // in order, relative
+        int Playing; // the index playing after the drop, -1 for none
+        QString Note; // empty: no note
+    } cases[] = {
+        {"one file", {tree.Url(QStringLiteral("one/Some Artist - Some Title.mp3"))},
+            {QStringLiteral("one/Some Artist - Some Title.mp3")}, 0, QString()},
+        {"a folder with sub-folders", {tree.Url(QStringLiteral("tree"))},
+            {QStringLiteral("tree/a.MP3"), QStringLiteral("tree/b.mp3"), QStringLiteral("tree/sub/a.mp3"),
+                QStringLiteral("tree/sub/deeper/c.ogg")},
+            0, QString()},
+        {"audio and other files", {tree.Url(QStringLiteral("mixed"))}, {QStringLiteral("mixed/song.mp3")}, 0,
+            skipped.arg(2)},
+        // The broken file is said, and the list goes on to the next one.
+        {"a broken MP3 first", {tree.Url(QStringLiteral("broken"))},
+            {QStringLiteral("broken/1.mp3"), QStringLiteral("broken/2.mp3")}, 1,
+            QStringLiteral("Could not play broken - 1: the connection failed or broke off.")},
+        {"a URL list with spaces and other letters, and a web address",
+            {QUrl::fromEncoded(tree.Url(QStringLiteral("names/Группа - Песня с пробелами.mp3")).toEncoded()),
+                QUrl::fromEncoded(tree.Url(QStringLiteral("names/50% #1 & more.mp3")).toEncoded()),
+                QUrl(QStringLiteral("https://example.com/song.mp3")), tree.Url(QStringLiteral("missing.mp3"))},
+            {QStringLiteral("names/Группа - Песня с пробелами.mp3"), QStringLiteral("names/50% #1 & more.mp3")}, 0,
+            skipped.arg(2)},
+        {"an empty folder", {tree.Url(QStringLiteral("empty"))}, {}, -1,
+            QStringLiteral("Nothing to play: there are no audio files here.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        AudioPlayer->Stop();
+        Form->Note()->hide();
+        const QStringList before = PlayerFiles();
+        QMimeData data;
+        data.setUrls(c.Dropped);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Form.get(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Form.get(), &drop);
+
+        QStringList expected;
+        for (const QString &file : c.Plays)
+            expected << tree.Path(file);
+        EXPECT_EQ(PlayerFiles(), expected.isEmpty() ? before : expected);
+        EXPECT_EQ(AudioPlayer->CurrentPlaylistIndex(), c.Playing);
+        EXPECT_EQ(AudioPlayer->State(), c.Playing < 0 ? TAudioPlayerState::psStopped : TAudioPlayerState::psPlaying);
+        EXPECT_EQ(Form->AudioPlaylistListBox()->GetItemsCount(), AudioPlayer->Playlist()->Count())
+            << "the pop-up shows the list";
+        EXPECT_EQ(Form->Note()->isVisible() ? Form->Note()->Text() : QString(), c.Note);
+    }
+    const auto *first = AudioPlayer->Playlist()->getItem(0);
+    EXPECT_EQ(first->Artist, QStringLiteral("Группа"));
+    EXPECT_EQ(first->Title, QStringLiteral("Песня с пробелами"));
+
+    // Nothing of the local disk in the drag: the window takes no part in it.
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.com/song.mp3"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Form.get(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}
+
 TEST(MainFormEndToEnd, PlayDownloadPlayOfflineDeleteAndExit)
 {
     // A fresh profile: the user signs in through the overlay.
@@ -2830,6 +2957,35 @@ TEST_F(MediaControlsTest, AHungBusDoesNotHoldUpTheEnd)
     const qint64 took = ending.elapsed();
     Daemon.Signal(SIGCONT);
     EXPECT_LT(took, 5000);
+}
+
+// The desktop may hand the player a file to play; nothing else is opened.
+TEST_F(MediaControlsTest, OpenUriPlaysAFileAndRefusesOtherSchemes)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenOnBus());
+    Desktop->SetFilePlayer([this](const QList<QUrl> &Files) { Form->PlayFiles(Files); });
+    const QString root = QStringLiteral("org.mpris.MediaPlayer2");
+    EXPECT_EQ(
+        Property(QStringLiteral("SupportedUriSchemes"), root).toStringList(), QStringList {QStringLiteral("file")});
+    EXPECT_EQ(Property(QStringLiteral("SupportedMimeTypes"), root).toStringList(), LocalFiles::AudioMimeTypes());
+
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("Группа - с пробелом.mp3"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MARVANE_APP_TONE), file));
+    const QDBusMessage opened
+        = Call(MprisPlayer, QStringLiteral("OpenUri"), {QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)});
+    EXPECT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
+    ASSERT_EQ(AudioPlayer->Playlist()->Count(), 1);
+    const auto *item = dynamic_cast<const TLocalFilePlaylistItem *>(AudioPlayer->Playlist()->getItem(0));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->FilePath, file);
+
+    for (const char *uri : {"https://example.com/song.mp3", "not a uri"}) {
+        const QDBusMessage refused = Call(MprisPlayer, QStringLiteral("OpenUri"), {QString::fromUtf8(uri)});
+        EXPECT_EQ(refused.type(), QDBusMessage::ErrorMessage) << uri;
+        EXPECT_EQ(refused.errorName(), QStringLiteral("org.freedesktop.DBus.Error.NotSupported")) << uri;
+    }
+    ASSERT_EQ(AudioPlayer->Playlist()->Count(), 1) << "the list played stays";
 }
 
 // Without a session bus the window plays on and nothing is said.

@@ -16,6 +16,7 @@
 #include "platform/TRegistryUnit.h"
 #include "playback/TAudioPlayerUnit.h"
 #include "playback/TAudioPlaylistUnit.h"
+#include "playback/TLocalFilesUnit.h"
 #include "requests/TAPIRequestManagerUnit.h"
 #include "settings/TQelmSettingsUnit.h"
 #include "support/ChildProcess.h"
@@ -34,8 +35,11 @@
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <atomic>
 #include <csignal>
@@ -565,6 +569,97 @@ TEST(SingleInstance, ASecondStartShowsTheRunningWindowAndLeavesItsFilesAlone)
     EXPECT_EQ(RunPlayer(&instance), 0);
     EXPECT_TRUE(checked);
     EXPECT_TRUE(shown.Messages.isEmpty()) << shown.Messages.join(u'\n').toStdString();
+}
+
+// A later start given files, relative to where it was started or as URLs,
+// hands them to the running player, which plays them and comes to the front;
+// a start that sends nothing, as older ones do, still only shows the window.
+TEST(SingleInstance, ASecondStartWithFilesPlaysThemInTheRunningPlayer)
+{
+    TProgramTexts texts;
+    TInstalledFolders folders;
+    TShownErrors shown;
+    QTemporaryDir where;
+    const QStringList names = {QStringLiteral("first.mp3"), QStringLiteral("sub/Группа - с пробелом.mp3")};
+    for (const QString &name : names) {
+        QDir().mkpath(QFileInfo(where.filePath(name)).path());
+        ASSERT_TRUE(QFile::copy(QStringLiteral(MARVANE_APP_TONE), where.filePath(name)));
+    }
+    TSingleInstance instance;
+    ASSERT_EQ(instance.Claim(), TSingleInstance::icClaimed);
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        TMainForm *main = RunningMainForm();
+        ASSERT_TRUE(main);
+        const auto playing = [] {
+            QStringList files;
+            for (int i = 0; i < AudioPlayer->Playlist()->Count(); ++i)
+                if (const auto *item
+                    = dynamic_cast<const TLocalFilePlaylistItem *>(AudioPlayer->Playlist()->getItem(i)))
+                    files << item->FilePath;
+            return files;
+        };
+        // The old request: connect, take the answer, hang up.
+        {
+            QLocalSocket plain;
+            plain.connectToServer(TSingleInstance::UserSocketName());
+            ASSERT_TRUE(plain.waitForConnected(5000));
+            ASSERT_TRUE(TestEnvironment::WaitFor([&] { return plain.bytesAvailable() > 0; }));
+            EXPECT_EQ(plain.readAll(), QByteArray("A"));
+        }
+        QTest::qWait(100);
+        EXPECT_TRUE(playing().isEmpty());
+
+        main->showMinimized();
+        ASSERT_TRUE(TestEnvironment::WaitFor([&] { return main->isMinimized(); }));
+        TChildProcess second;
+        ASSERT_TRUE(second.Start(QStringLiteral(MARVANE_PLAYER_EXE),
+            {names[0], QUrl::fromLocalFile(where.filePath(names[1])).toString(QUrl::FullyEncoded)},
+            {.ReadErrors = true, .WorkingDirectory = where.path()}));
+        ASSERT_TRUE(TestEnvironment::WaitFor([&] { return second.HasEnded(); }, std::chrono::seconds(30)))
+            << second.Errors().toStdString();
+        EXPECT_TRUE(second.ExitedNormally()) << second.Errors().toStdString();
+        EXPECT_EQ(second.ExitCode(), 0);
+        const QStringList expected = {where.filePath(names[0]), where.filePath(names[1])};
+        EXPECT_TRUE(TestEnvironment::WaitFor([&] { return playing() == expected; }))
+            << playing().join(u'|').toStdString();
+        EXPECT_FALSE(main->isMinimized());
+        checked = true;
+        main->close();
+    });
+    TStuckGuard guard(60000);
+    EXPECT_EQ(RunPlayer(&instance), 0);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(shown.Messages.isEmpty()) << shown.Messages.join(u'\n').toStdString();
+}
+
+// "Open with" lists the player for the audio files it plays.
+TEST(DesktopEntry, ValidatesAndDeclaresTheAudioTypesItPlays)
+{
+    QFile file(QStringLiteral(MARVANE_DESKTOP_ENTRY));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    const auto value = [&lines](const QString &Key) {
+        for (const QString &line : lines)
+            if (line.startsWith(Key + u'='))
+                return line.mid(Key.size() + 1);
+        return QString();
+    };
+    EXPECT_TRUE(value(QStringLiteral("Exec")).endsWith(QStringLiteral(" %U")));
+    QStringList types = value(QStringLiteral("MimeType")).split(u';', Qt::SkipEmptyParts);
+    QStringList plays = LocalFiles::AudioMimeTypes();
+    types.sort();
+    plays.sort();
+    EXPECT_EQ(types, plays);
+
+    const QString validate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validate.isEmpty())
+        GTEST_SKIP() << "desktop-file-validate is missing (scripts/deps installs it)";
+    TChildProcess check;
+    ASSERT_TRUE(check.Start(validate, {QStringLiteral(MARVANE_DESKTOP_ENTRY)}, {.ReadErrors = true}));
+    ASSERT_TRUE(check.WaitForExit());
+    EXPECT_EQ(check.ExitCode(), 0) << check.Output().toStdString() << check.Errors().toStdString();
+    EXPECT_TRUE(check.Output().isEmpty()) << check.Output().toStdString();
 }
 
 // A lock file that cannot be made, or a socket that cannot listen, is no

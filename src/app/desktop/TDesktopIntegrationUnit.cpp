@@ -45,6 +45,12 @@ bool TDesktopIntegration::IsMediaPlayerRegistered() const
     return FMediaPlayer && FMediaPlayer->IsRegistered();
 }
 
+void TDesktopIntegration::SetFilePlayer(std::function<void(const QList<QUrl> &Files)> PlayFiles)
+{
+    if (FMediaPlayer)
+        FMediaPlayer->OnOpenFiles = std::move(PlayFiles);
+}
+
 QUrl TDesktopIntegration::PlayingPicture() const
 {
     const TCustomPlaylistItem *item = AudioPlayer->CurrentPlaylistItem();

@@ -29,6 +29,8 @@ public:
     TDesktopIntegration &operator=(const TDesktopIntegration &) = delete;
 
     bool IsMediaPlayerRegistered() const;
+    // What plays the files the media controls are asked to open.
+    void SetFilePlayer(std::function<void(const QList<QUrl> &Files)> PlayFiles);
 
 private:
     void PlayerChanged(TAudioPlayerChange Change);

@@ -51,6 +51,17 @@ void TMediaPlayerService::RaiseWindow() const
         FOnRaise();
 }
 
+void TMediaPlayerService::OpenUri(const QString &Uri)
+{
+    const QUrl url(Uri);
+    if (url.isLocalFile() && OnOpenFiles) {
+        OnOpenFiles({url});
+        return;
+    }
+    if (calledFromDBus())
+        sendErrorReply(QDBusError::NotSupported, QStringLiteral("Only file: URIs can be opened: ") + Uri);
+}
+
 void TMediaPlayerService::ArtChanged()
 {
     if (FRegistered)

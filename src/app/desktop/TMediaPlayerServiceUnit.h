@@ -3,6 +3,7 @@
 #include "playback/TAudioPlayerUnit.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QObject>
 #include <QUrl>
 
@@ -17,7 +18,7 @@ class TPlayerController;
 // list in view, and the volume is stored as the window's steps are), and
 // tells the bus what changed as the player reports it; nothing is polled.
 // Without a bus, or with its name taken, it stays silent.
-class TMediaPlayerService : public QObject
+class TMediaPlayerService : public QObject, protected QDBusContext
 {
     Q_OBJECT
 public:
@@ -35,6 +36,11 @@ public:
     void RaiseWindow() const;
     // The picture that ArtUrl gives has changed.
     void ArtChanged();
+
+    // Plays a file: URI through OnOpenFiles; other schemes, or no
+    // OnOpenFiles, are refused to the caller on the bus.
+    void OpenUri(const QString &Uri);
+    std::function<void(const QList<QUrl> &Files)> OnOpenFiles;
 
 private:
     void PlayerChanged(TAudioPlayerChange Change);

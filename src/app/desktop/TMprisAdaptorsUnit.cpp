@@ -4,6 +4,7 @@
 #include "app/desktop/TMediaPlayerServiceUnit.h"
 #include "playback/TAudioPlayerUnit.h"
 #include "playback/TAudioPlaylistUnit.h"
+#include "playback/TLocalFilesUnit.h"
 
 #include <cmath>
 
@@ -46,6 +47,11 @@ QString TMprisRootAdaptor::Identity() const
 QString TMprisRootAdaptor::DesktopEntry() const
 {
     return QStringLiteral("marvane-player");
+}
+
+QStringList TMprisRootAdaptor::SupportedMimeTypes() const
+{
+    return LocalFiles::AudioMimeTypes();
 }
 
 void TMprisRootAdaptor::Raise()
@@ -174,4 +180,9 @@ void TMprisPlayerAdaptor::SetPosition(const QDBusObjectPath &TrackId, qlonglong 
     if (seconds >= AudioPlayer->CurrentPlaylistItem()->Duration)
         return;
     FService.Controller().SeekTo(int(seconds));
+}
+
+void TMprisPlayerAdaptor::OpenUri(const QString &Uri)
+{
+    FService.OpenUri(Uri);
 }

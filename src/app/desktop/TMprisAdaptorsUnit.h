@@ -27,9 +27,9 @@ public:
     bool HasTrackList() const { return false; }
     QString Identity() const;
     QString DesktopEntry() const;
-    // The player opens nothing it is handed.
-    QStringList SupportedUriSchemes() const { return {}; }
-    QStringList SupportedMimeTypes() const { return {}; }
+    // Local audio files only: the player streams nothing it is handed.
+    QStringList SupportedUriSchemes() const { return {QStringLiteral("file")}; }
+    QStringList SupportedMimeTypes() const;
 
 public Q_SLOTS:
     void Raise();
@@ -81,7 +81,7 @@ public Q_SLOTS:
     void Play();
     void Seek(qlonglong Offset);
     void SetPosition(const QDBusObjectPath &TrackId, qlonglong Position);
-    void OpenUri(const QString &) { }
+    void OpenUri(const QString &Uri);
 
 Q_SIGNALS:
     void Seeked(qlonglong Position);

@@ -15,6 +15,7 @@
 #include "lastfm/TLastFMAPIRequestManagerUnit.h"
 #include "localization/TQelmLocalizationUnit.h"
 #include "platform/TTerminationSignalsUnit.h"
+#include "playback/TLocalFilesUnit.h"
 #include "ui/StyleResourceUnit.h"
 #include "vkapi/TVKAPIManagerUnit.h"
 #include "vkweb/TVKEmulationManagerUnit.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -34,11 +36,12 @@ int RunNormalMode(int argc, char **argv)
     // Two players would each rewrite the saved-tracks table and the cookie
     // file, and a start removes the partial files of running downloads.
     TSingleInstance instance;
-    if (const std::optional<int> exitCode = ClaimInstance(instance))
+    const QList<QUrl> files = FilesOfArguments(QCoreApplication::arguments().mid(1), QDir::currentPath());
+    if (const std::optional<int> exitCode = ClaimInstance(instance, files))
         return *exitCode;
     // Its outcome waits for the message loop; the window may be up by then.
     UpdateCheck::StartAutomaticCheck(QCoreApplication::arguments().mid(1));
-    return RunPlayer(&instance);
+    return RunPlayer(&instance, files);
 }
 
 void BringToFront(QWidget &Window)
@@ -51,7 +54,7 @@ void BringToFront(QWidget &Window)
 
 } // namespace
 
-int RunPlayer(TSingleInstance *Instance)
+int RunPlayer(TSingleInstance *Instance, const QList<QUrl> &Files)
 {
     std::unique_ptr<TMainForm> mainForm;
     std::unique_ptr<TSettingsForm> settingsForm;
@@ -86,12 +89,17 @@ int RunPlayer(TSingleInstance *Instance)
         globals.AddQueueWorker(mainForm->LastFMRequestManager());
         settingsForm = THandleCreateExceptionForm::CreateForm<TSettingsForm>();
         mainForm->SettingsForm = settingsForm.get();
-        if (Instance)
+        if (Instance) {
             Instance->OnActivationRequested = [&mainForm] { BringToFront(*mainForm); };
+            Instance->OnFilesRequested = [&mainForm](const QList<QUrl> &Requested) { mainForm->PlayFiles(Requested); };
+        }
         // Goes before the window lets go of the player.
-        const TDesktopIntegration desktop(QDBusConnection::sessionBus(), *mainForm, mainForm->PlayerController(),
+        TDesktopIntegration desktop(QDBusConnection::sessionBus(), *mainForm, mainForm->PlayerController(),
             *mainForm->ArtistImage(), [&mainForm] { BringToFront(*mainForm); });
+        desktop.SetFilePlayer([&mainForm](const QList<QUrl> &Requested) { mainForm->PlayFiles(Requested); });
         mainForm->show();
+        if (!Files.isEmpty())
+            mainForm->PlayFiles(Files);
         // Asked during the start, when no loop ran to end.
         if (!endRequested)
             exitCode = QApplication::exec();
@@ -105,16 +113,18 @@ int RunPlayer(TSingleInstance *Instance)
     // A check still waiting for its host ends here and posts nothing: the
     // program it would report to is going.
     Updater::CancelUpdateChecks();
-    if (Instance)
+    if (Instance) {
         Instance->OnActivationRequested = nullptr;
+        Instance->OnFilesRequested = nullptr;
+    }
     settingsForm.reset();
     mainForm.reset();
     return exitCode;
 }
 
-std::optional<int> ClaimInstance(TSingleInstance &Instance)
+std::optional<int> ClaimInstance(TSingleInstance &Instance, const QList<QUrl> &Files)
 {
-    switch (Instance.Claim()) {
+    switch (Instance.Claim(Files)) {
     case TSingleInstance::icClaimed:
         return std::nullopt;
     case TSingleInstance::icOtherRuns:
@@ -125,6 +135,15 @@ std::optional<int> ClaimInstance(TSingleInstance &Instance)
     Application::HandleException(Exception(LocalizationManager->getValue(QStringLiteral("EM_SingleInstanceFailed"))
                                                .replace(QStringLiteral("%s"), Instance.ErrorString())));
     return 1;
+}
+
+QList<QUrl> FilesOfArguments(const QStringList &Arguments, const QString &WorkingFolder)
+{
+    QList<QUrl> files;
+    for (const QString &argument : Arguments)
+        if (!argument.isEmpty() && !argument.startsWith(u'-'))
+            files.append(LocalFiles::ArgumentToUrl(argument, WorkingFolder));
+    return files;
 }
 
 bool IsInstallArgument(const QString &FirstArgument)

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QList>
+#include <QStringList>
+#include <QUrl>
+
 #include <optional>
 
 class QString;
@@ -13,14 +17,20 @@ int RunProgram(int argc, char **argv);
 // main and settings windows, the message loop until the main window is
 // closed (or SIGTERM or SIGINT closes it), then everything freed in reverse.
 // The running instance, when given, brings the window to the front on a later
-// start's request. Returns the exit code; a failed start has been shown to
-// the user by then.
-int RunPlayer(TSingleInstance *Instance = nullptr);
+// start's request and plays the files it hands over; Files play once the
+// window shows. Returns the exit code; a failed start has been shown to the
+// user by then.
+int RunPlayer(TSingleInstance *Instance = nullptr, const QList<QUrl> &Files = {});
 
 // Makes this start the user's one running player. Nothing when it is; else
-// the exit code: 0 when another player runs (asked to show its window), 1
-// when no running player can be made, after telling the user why.
-std::optional<int> ClaimInstance(TSingleInstance &Instance);
+// the exit code: 0 when another player runs (asked to show its window and
+// handed Files), 1 when no running player can be made, after telling the
+// user why.
+std::optional<int> ClaimInstance(TSingleInstance &Instance, const QList<QUrl> &Files = {});
+
+// The files (paths or URLs) among the program's arguments, paths made
+// absolute against WorkingFolder; options ("-install") are none.
+QList<QUrl> FilesOfArguments(const QStringList &Arguments, const QString &WorkingFolder);
 
 // What the desktop knows the running player by, once the application object
 // exists. No display name: Qt would add it to every window title, and the

@@ -19,6 +19,8 @@
 #include "metadata/views/TMetaDataViewsManagerUnit.h"
 #include "platform/ShellUnit.h"
 #include "playback/TAudioPlayerUnit.h"
+#include "playback/TAudioPlaylistUnit.h"
+#include "playback/TLocalFilesUnit.h"
 #include "settings/TQelmSettingsUnit.h"
 #include "tracks/lists/TLocalAudioDataUnit.h"
 #include "tracks/lists/TSavedTracksDataSetUnit.h"
@@ -50,9 +52,11 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -61,6 +65,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -132,6 +138,7 @@ TMainForm::TMainForm() : FUi(std::make_unique<Ui::TMainFormLayout>())
     resize(DefaultClientWidth, DefaultClientHeight);
     // Smaller than the layout was made for, rows and buttons would overlap.
     setMinimumSize(DefaultClientWidth * 4 / 5, DefaultClientHeight * 3 / 4);
+    setAcceptDrops(true);
 }
 
 TMainForm::~TMainForm()
@@ -1258,4 +1265,36 @@ void TMainForm::closeEvent(QCloseEvent *Event)
     ReleasePlayer();
     // Qt would go on while the settings window is open.
     QCoreApplication::quit();
+}
+
+void TMainForm::PlayFiles(const QList<QUrl> &Urls)
+{
+    const LocalFiles::TCollected found = LocalFiles::Collect(Urls);
+    if (found.Playlist->Count() > 0 && AudioPlayer)
+        FPlayerController->PlayList(*found.Playlist, 0);
+    // Said after the start, so that it stays over a failed first file's note.
+    QStringList notes;
+    if (found.Playlist->Count() == 0)
+        notes.append(Text(QStringLiteral("MF_NoAudioFiles_Note")));
+    if (found.Cut)
+        notes.append(Text(QStringLiteral("MF_FilesCut_Note"))
+                         .replace(QStringLiteral("%d"), QString::number(LocalFiles::MaxFiles)));
+    if (found.Skipped > 0)
+        notes.append(
+            Text(QStringLiteral("MF_FilesSkipped_Note")).replace(QStringLiteral("%d"), QString::number(found.Skipped)));
+    if (!notes.isEmpty())
+        FNote->ShowNote(notes.join(u' '));
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent *Event)
+{
+    const QList<QUrl> urls = Event->mimeData()->urls();
+    if (std::any_of(urls.begin(), urls.end(), [](const QUrl &Url) { return Url.isLocalFile(); }))
+        Event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent *Event)
+{
+    Event->acceptProposedAction();
+    PlayFiles(Event->mimeData()->urls());
 }

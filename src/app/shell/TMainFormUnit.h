@@ -3,7 +3,9 @@
 #include "app/shell/THandleCreateExceptionFormUnit.h"
 #include "ui/tracklists/TQelmListBoxItemUnit.h"
 
+#include <QList>
 #include <QPointer>
+#include <QUrl>
 
 #include <cstdint>
 #include <functional>
@@ -107,6 +109,9 @@ public:
     // Closes the window at once, running downloads or not: the desktop's
     // session is ending and nobody would answer a question.
     void CloseWithoutAsking();
+    // Plays the audio files among Urls (folders walked) as a list of their
+    // own, with a note of what was left out.
+    void PlayFiles(const QList<QUrl> &Urls);
 
     // The asking of the destructive actions; the default asks with a message box.
     std::function<bool(const QString &Question)> ConfirmProc;
@@ -120,6 +125,8 @@ protected:
     bool event(QEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
 
 private:
     // A main tab's facts: adding a tab is a row of the table and its page.

@@ -18,6 +18,35 @@ constexpr int HandOverTimeoutMs = 30000;
 constexpr int RetryPauseMs = 20;
 // Sent once the window has been asked to show.
 constexpr char Acknowledgement = 'A';
+// A request with files: this line, then one encoded URL a line. A start
+// that sends nothing (as older ones do) only asks for the window.
+constexpr char OpenRequest[] = "open\n";
+// Far beyond the longest list a start is given; more is no start of ours.
+constexpr qsizetype MaxRequestSize = 64 * 1024 * 1024;
+
+QByteArray RequestOf(const QList<QUrl> &Files)
+{
+    if (Files.isEmpty())
+        return {};
+    QByteArray request(OpenRequest);
+    for (const QUrl &file : Files)
+        request += file.toEncoded() + '\n';
+    return request;
+}
+
+QList<QUrl> FilesOf(const QByteArray &Request)
+{
+    QList<QUrl> files;
+    if (!Request.startsWith(OpenRequest))
+        return files;
+    const QList<QByteArray> lines = Request.mid(qsizetype(sizeof(OpenRequest)) - 1).split('\n');
+    for (const QByteArray &line : lines) {
+        const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
+        if (!line.isEmpty() && url.isValid())
+            files.append(url);
+    }
+    return files;
+}
 } // namespace
 
 TSingleInstance::TSingleInstance(QString Name) :
@@ -35,8 +64,9 @@ QString TSingleInstance::UserSocketName()
     return folder + QStringLiteral("/marvane-player-") + Shell::CurrentUserId();
 }
 
-TSingleInstance::TClaim TSingleInstance::Claim()
+TSingleInstance::TClaim TSingleInstance::Claim(const QList<QUrl> &Files)
 {
+    const QByteArray request = RequestOf(Files);
     const QDeadlineTimer deadline(HandOverTimeoutMs);
     for (;;) {
         switch (FLock->TryLock()) {
@@ -49,7 +79,7 @@ TSingleInstance::TClaim TSingleInstance::Claim()
         case TFileLock::laHeld:
             break;
         }
-        if (HandOver(deadline) || deadline.hasExpired())
+        if (HandOver(request, deadline) || deadline.hasExpired())
             return icOtherRuns;
         QThread::msleep(RetryPauseMs);
     }
@@ -80,18 +110,36 @@ void TSingleInstance::ServeRequests()
     while (QLocalSocket *connection = FServer->nextPendingConnection()) {
         if (OnActivationRequested)
             OnActivationRequested();
-        QObject::connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
+        // The request is whole when the start hangs up.
+        auto request = std::make_shared<QByteArray>();
+        const auto read = [connection, request] {
+            *request += connection->readAll();
+            if (request->size() > MaxRequestSize)
+                connection->abort();
+        };
+        QObject::connect(connection, &QLocalSocket::readyRead, connection, read);
+        QObject::connect(connection, &QLocalSocket::disconnected, connection, [this, connection, request, read] {
+            read();
+            connection->deleteLater();
+            const QList<QUrl> files = request->size() > MaxRequestSize ? QList<QUrl>() : FilesOf(*request);
+            if (!files.isEmpty() && OnFilesRequested)
+                OnFilesRequested(files);
+        });
         connection->write(&Acknowledgement, 1);
-        connection->disconnectFromServer();
     }
 }
 
-bool TSingleInstance::HandOver(const QDeadlineTimer &Deadline) const
+bool TSingleInstance::HandOver(const QByteArray &Request, const QDeadlineTimer &Deadline) const
 {
     QLocalSocket socket;
     socket.connectToServer(FName);
     if (!socket.waitForConnected(int(Deadline.remainingTime())))
         return false;
+    // Sent before the answer is read: the player takes it when this start hangs up.
+    socket.write(Request);
+    while (socket.bytesToWrite() > 0)
+        if (!socket.waitForBytesWritten(int(Deadline.remainingTime())))
+            return false;
     char answer = 0;
     return socket.waitForReadyRead(int(Deadline.remainingTime())) && socket.read(&answer, 1) == 1
         && answer == Acknowledgement;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -11,7 +13,8 @@ class TFileLock;
 
 // One running player per user. The first start holds the user's lock and
 // listens on the user's local socket; a later start asks it to show its
-// window and ends before it touches any file. The system drops the lock with
+// window, hands over the files it was given, and ends before it touches any
+// file of the player's. The system drops the lock with
 // its holder, so a killed player never blocks a start.
 class TSingleInstance
 {
@@ -27,11 +30,15 @@ public:
         icOtherRuns, // another one runs and has taken the request to show its window, or never answered
         icFailed, // the lock or the socket cannot be made: ErrorString says why
     };
-    TClaim Claim();
+    // Files: what this start was given to play, absolute already.
+    TClaim Claim(const QList<QUrl> &Files = {});
     const QString &ErrorString() const { return FErrorString; }
 
     // A later start asks for the window; called on the interface thread.
     std::function<void()> OnActivationRequested;
+    // A later start handed over files to play; called on the interface
+    // thread once it has sent them all.
+    std::function<void(const QList<QUrl> &Files)> OnFilesRequested;
 
     // In the user's runtime folder, with the user's id in its name.
     static QString UserSocketName();
@@ -39,7 +46,7 @@ public:
 private:
     bool Listen();
     void ServeRequests();
-    bool HandOver(const QDeadlineTimer &Deadline) const;
+    bool HandOver(const QByteArray &Request, const QDeadlineTimer &Deadline) const;
 
     QString FName;
     std::unique_ptr<TFileLock> FLock;

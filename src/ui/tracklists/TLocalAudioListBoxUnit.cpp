@@ -6,7 +6,14 @@
 #include "ui/StyleResourceUnit.h"
 #include "ui/tracklists/TLoadingIndicatorUnit.h"
 
+#include <QApplication>
+#include <QDrag>
 #include <QGraphicsOpacityEffect>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+
+#include <utility>
 
 namespace {
 
@@ -87,6 +94,18 @@ void TLocalAudioListBox::ExploreItem(int Index)
 {
     if (FData && Index >= 0 && Index < GetItemsCount() && FData->IsSavedTrack(Index))
         ShowFileInExplorer(FData->getSavedTrack(Index).FilePath);
+}
+
+std::unique_ptr<QMimeData> TLocalAudioListBox::FileMimeData(int Index) const
+{
+    if (!FData || Index < 0 || Index >= GetItemsCount() || !FData->IsSavedTrack(Index))
+        return nullptr;
+    const QString path = FData->getSavedTrack(Index).FilePath;
+    auto data = std::make_unique<QMimeData>();
+    // A file manager copies the URL, a chat or a terminal may take the text.
+    data->setUrls({QUrl::fromLocalFile(path)});
+    data->setText(path);
+    return data;
 }
 
 TLocalAudioListBoxItem::TLocalAudioListBoxItem(TDynamicListBox *AListBox) :
@@ -171,6 +190,42 @@ void TLocalAudioListBoxItem::UpdateContent()
         {playState,
             LocalizedText(
                 saved ? QStringLiteral("ALCI_DownloadedState_Text") : QStringLiteral("ALCI_DownloadingState_Text"))});
+}
+
+void TLocalAudioListBoxItem::mousePressEvent(QMouseEvent *Event)
+{
+    TQelmListBoxItem::mousePressEvent(Event);
+    FDragStart.reset();
+    FDragged = false;
+    if (Event->button() == Qt::LeftButton)
+        FDragStart = Event->position().toPoint();
+}
+
+void TLocalAudioListBoxItem::mouseMoveEvent(QMouseEvent *Event)
+{
+    // A hand that shakes a little while clicking still clicks.
+    if (!FDragStart || !(Event->buttons() & Qt::LeftButton)
+        || (Event->position().toPoint() - *FDragStart).manhattanLength() < QApplication::startDragDistance())
+        return;
+    FDragStart.reset();
+    std::unique_ptr<QMimeData> file = ListBox()->FileMimeData(Index());
+    if (!file)
+        return;
+    FDragged = true;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(file.release());
+    drag->exec(Qt::CopyAction);
+    drag->deleteLater();
+}
+
+void TLocalAudioListBoxItem::mouseReleaseEvent(QMouseEvent *Event)
+{
+    // Where the platform hands the drag's release to the row as well.
+    if (std::exchange(FDragged, false)) {
+        Event->accept();
+        return;
+    }
+    TQelmListBoxItem::mouseReleaseEvent(Event);
 }
 
 void TLocalAudioListBoxItem::DoClick()

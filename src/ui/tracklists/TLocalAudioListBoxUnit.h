@@ -2,9 +2,14 @@
 
 #include "ui/tracklists/TQelmListBoxItemUnit.h"
 
+#include <QPoint>
+
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QGraphicsOpacityEffect;
+class QMimeData;
 class TLoadingIndicator;
 class TLocalAudioData;
 
@@ -30,6 +35,9 @@ public:
     // asks the user and moves the file to the trash.
     void DeleteItem(int Index);
     void ExploreItem(int Index);
+    // What a drag of row Index carries: the saved file as a file: URL and as
+    // its plain path; nothing for a download in progress.
+    std::unique_ptr<QMimeData> FileMimeData(int Index) const;
 
     std::function<void(int Index)> OnDeleteTrack;
 
@@ -55,6 +63,15 @@ public:
     TDynamicListLabel *DurationLabel;
     TLoadingIndicator *LoadingIndicator;
 
+protected:
+    void mousePressEvent(QMouseEvent *Event) override;
+    void mouseMoveEvent(QMouseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
+
 private:
     QGraphicsOpacityEffect *FDeleteButtonOpacity;
+    // Where the left button went down, while it is held and no drag started.
+    std::optional<QPoint> FDragStart;
+    // A drag started since the button went down: its release is no click.
+    bool FDragged = false;
 };

@@ -23,10 +23,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDrag>
 #include <QFile>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -630,6 +635,56 @@ TEST_F(DownloadsList, HoverDeleteAndExploreFollowTheRow)
     QTest::mouseClick(playingRow->DeleteButton, Qt::LeftButton);
     EXPECT_EQ(asked, std::vector<int> {other});
     EXPECT_EQ(FData->Count(), 2);
+}
+
+// A saved row drags out as its file, for a file manager or a chat; only a
+// move past the desktop's drag distance drags, a shorter one still clicks.
+TEST_F(DownloadsList, ASavedRowDragsOutAsItsFileAndAShortMoveStillClicks)
+{
+    TView view(700, 160);
+    auto *list = view.List<TLocalAudioListBox, TLocalAudioListBoxItem>();
+    list->SetData(FData.get());
+    ASSERT_TRUE(Download(1, QStringLiteral("Песня с пробелом")));
+    const int index = FData->FindTrackByAID(1, 3001);
+    auto *row = Row<TLocalAudioListBoxItem>(*list, index);
+    ASSERT_NE(row, nullptr);
+    const QString path = FData->getSavedTrack(index).FilePath;
+    ASSERT_TRUE(QFileInfo(path).isAbsolute());
+
+    const QPointF from(300, 16);
+    const auto send = [row](QEvent::Type Type, QPointF At, Qt::MouseButtons Buttons) {
+        QMouseEvent event(Type, At, row->mapToGlobal(At), Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+            Buttons, Qt::NoModifier);
+        QApplication::sendEvent(row, &event);
+    };
+    const int distance = QApplication::startDragDistance();
+    struct TCase
+    {
+        const char *Name;
+        int Move;
+        bool Drags;
+    };
+    for (const TCase c : {TCase {"a shaking click", distance - 1, false}, TCase {"a drag", distance, true}}) {
+        SCOPED_TRACE(c.Name);
+        AudioPlayer->Stop();
+        // A drag runs until the drop; here nobody drops.
+        QTimer::singleShot(0, [] { QDrag::cancel(); });
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(QEvent::MouseMove, from + QPointF(c.Move, 0), Qt::LeftButton);
+        const QList<QDrag *> drags = row->findChildren<QDrag *>();
+        send(QEvent::MouseButtonRelease, from + QPointF(c.Move, 0), Qt::NoButton);
+        ASSERT_EQ(drags.size(), c.Drags ? 1 : 0);
+        EXPECT_EQ(AudioPlayer->State(), c.Drags ? TAudioPlayerState::psStopped : TAudioPlayerState::psPlaying)
+            << "a click plays, a drag does not";
+        if (c.Drags) {
+            const QMimeData *data = drags.front()->mimeData();
+            ASSERT_NE(data, nullptr);
+            EXPECT_EQ(data->urls(), QList<QUrl> {QUrl::fromLocalFile(path)});
+            EXPECT_TRUE(data->data(QStringLiteral("text/uri-list")).startsWith(QUrl::fromLocalFile(path).toEncoded()));
+            EXPECT_EQ(data->text(), path);
+        }
+    }
+    QTest::qWait(50);
 }
 
 // A download that starts goes on top; a user scrolled down keeps the rows
