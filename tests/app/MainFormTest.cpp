@@ -2898,6 +2898,121 @@ TEST_F(MediaControlsTest, TheWindowsBarFollowsAChangeMadeElsewhere)
     EXPECT_FALSE(controller.Shuffle());
 }
 
+// playerctl's loop and shuffle drive the window's buttons and the
+// controller, and read what the buttons set; each change is announced. The
+// player's repeat replays the track and its list always wraps around: there
+// is no "None", which turns the repeat off.
+TEST_F(MediaControlsTest, LoopAndShuffleFollowTheWindowsButtonsBothWays)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenOnBus());
+    TPlayerControlsPanelWrapper &bar = *Form->PlayerControls();
+    TPlayerController &controller = Form->PlayerController();
+    TChildProcess loopFollower;
+    TChildProcess shuffleFollower;
+    ASSERT_TRUE(StartPlayerctl(loopFollower, {QStringLiteral("--follow"), QStringLiteral("loop")}));
+    ASSERT_TRUE(StartPlayerctl(shuffleFollower, {QStringLiteral("--follow"), QStringLiteral("shuffle")}));
+    // What a follower printed so far, each change once however often it was said.
+    const auto changes = [](TChildProcess &Follower) {
+        Follower.HasEnded();
+        QStringList seen;
+        for (const QString &line : QString::fromUtf8(Follower.Output()).split(u'\n', Qt::SkipEmptyParts))
+            if (seen.isEmpty() || seen.last() != line)
+                seen << line;
+        return seen;
+    };
+    ASSERT_TRUE(WaitFor([&] { return !changes(loopFollower).isEmpty() && !changes(shuffleFollower).isEmpty(); }));
+    const auto playerctl = [this](const char *Command, const char *Value) {
+        return [this, Command, Value] { Playerctl({QLatin1String(Command), QLatin1String(Value)}); };
+    };
+    const auto click = [](QAbstractButton *Button) { return [Button] { Button->click(); }; };
+    struct TStep
+    {
+        const char *Name;
+        std::function<void()> Do;
+        bool Repeat;
+        bool Shuffle;
+    };
+    const TStep steps[] = {
+        {"loop Track", playerctl("loop", "Track"), true, false},
+        {"loop None", playerctl("loop", "None"), false, false},
+        {"repeat button", click(bar.RepeatButton()), true, false},
+        {"loop Playlist", playerctl("loop", "Playlist"), false, false},
+        {"a loop the protocol lacks",
+            [this] {
+                Call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                    {MprisPlayer, QStringLiteral("LoopStatus"),
+                        QVariant::fromValue(QDBusVariant(QStringLiteral("Sometimes")))});
+            },
+            false, false},
+        {"shuffle On", playerctl("shuffle", "On"), false, true},
+        {"shuffle button", click(bar.ShuffleButton()), false, false},
+        {"shuffle button again", click(bar.ShuffleButton()), false, true},
+        {"repeat button again", click(bar.RepeatButton()), true, true},
+        {"shuffle Off", playerctl("shuffle", "Off"), true, false},
+    };
+    for (const TStep &step : steps) {
+        step.Do();
+        EXPECT_EQ(bar.RepeatButton()->isChecked(), step.Repeat) << step.Name;
+        EXPECT_EQ(controller.Repeat(), step.Repeat) << step.Name;
+        EXPECT_EQ(bar.ShuffleButton()->isChecked(), step.Shuffle) << step.Name;
+        EXPECT_EQ(controller.Shuffle(), step.Shuffle) << step.Name;
+        EXPECT_EQ(
+            Playerctl({QStringLiteral("loop")}), step.Repeat ? QStringLiteral("Track") : QStringLiteral("Playlist"))
+            << step.Name;
+        EXPECT_EQ(Playerctl({QStringLiteral("shuffle")}), step.Shuffle ? QStringLiteral("On") : QStringLiteral("Off"))
+            << step.Name;
+    }
+    EXPECT_TRUE(WaitFor([&] { return changes(loopFollower).size() == 6 && changes(shuffleFollower).size() == 5; }));
+    EXPECT_EQ(changes(loopFollower).join(u','), QStringLiteral("Playlist,Track,Playlist,Track,Playlist,Track"));
+    EXPECT_EQ(changes(shuffleFollower).join(u','), QStringLiteral("Off,On,Off,On,Off"));
+}
+
+// Quit closes the window as the user would.
+TEST_F(MediaControlsTest, QuitClosesTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenOnBus());
+    EXPECT_TRUE(Property(QStringLiteral("CanQuit"), QStringLiteral("org.mpris.MediaPlayer2")).toBool());
+    Call(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit"));
+    EXPECT_TRUE(WaitFor([this] { return !Form->isVisible(); }));
+}
+
+// Hears the player's Seeked signal on the bus.
+class TSeekedListener : public QObject
+{
+    Q_OBJECT
+public:
+    QList<qlonglong> Positions;
+
+public Q_SLOTS:
+    void Seeked(qlonglong Position) { Positions << Position; }
+};
+
+// Every seek of the window, by its keys or its bar, is told to the desktop.
+TEST_F(MediaControlsTest, SeekedFollowsTheWindowsSeeks)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenOnBus());
+    TSeekedListener listener;
+    ASSERT_TRUE(Connect(QStringLiteral("client"))
+                    .connect(MprisService, MprisPath, MprisPlayer, QStringLiteral("Seeked"), &listener,
+                        SLOT(Seeked(qlonglong))));
+    ASSERT_TRUE(PlayLongTrack());
+    AudioPlayer->Pause();
+    ASSERT_TRUE(WaitForState(TAudioPlayerState::psPaused));
+    const qlonglong position = AudioPlayer->PlayingPosition();
+    Layout().VKUserAudioListBoxSurface->setFocus();
+    PressKeys(Qt::Key_Right);
+    PressKeys(Qt::Key_Right);
+    PressKeys(Qt::Key_Left);
+    TStyledTrackBar *slider = Form->LoadingProgressBarWrapper()->TrackBar();
+    slider->setSliderDown(true);
+    slider->setSliderPosition(20);
+    slider->setSliderDown(false);
+    const QList<qlonglong> expected = {(position + TMainForm::SeekStep) * 1000000,
+        (position + 2 * TMainForm::SeekStep) * 1000000, (position + TMainForm::SeekStep) * 1000000, 20000000};
+    EXPECT_TRUE(WaitFor([&] { return listener.Positions.size() >= expected.size(); }));
+    EXPECT_EQ(listener.Positions, expected);
+}
+
 // A notice names each new track while the window is not active, then gets
 // the artist's picture; none while the window is active or once turned off.
 TEST_F(MediaControlsTest, ANoticeNamesEachNewTrackWhileTheWindowIsNotActive)
@@ -3000,3 +3115,5 @@ TEST_F(MainFormTest, WithoutASessionBusTheDesktopIntegrationStaysSilent)
     AudioPlayer->Next();
     EXPECT_TRUE(WaitFor([] { return AudioPlayer->CurrentPlaylistIndex() == 1; }));
 }
+
+#include "MainFormTest.moc"

@@ -172,6 +172,45 @@ TEST_F(PlayerControllerTest, SeeksStayWithinTheTrack)
     EXPECT_EQ(AudioPlayer->State(), TAudioPlayerState::psPaused);
 }
 
+// Previous restarts a track played longer than a few seconds, playing or
+// paused; sooner it goes back, from the first track to the last.
+TEST_F(PlayerControllerTest, PreviousRestartsATrackUnderWayAndGoesBackEarlier)
+{
+    using enum TAudioPlayerState;
+    struct TCase
+    {
+        int Index;
+        int Position;
+        TAudioPlayerState State;
+        int ExpectedIndex; // the track then under way, from its start
+        TAudioPlayerState ExpectedState;
+    };
+    const TCase cases[] = {
+        {1, 1, psPlaying, 0, psPlaying},
+        {1, 3, psPlaying, 0, psPlaying},
+        {1, 4, psPlaying, 1, psPlaying},
+        {1, 5, psPlaying, 1, psPlaying},
+        {1, 5, psPaused, 1, psPaused},
+        {1, 1, psPaused, 0, psPlaying},
+        {0, 1, psPlaying, 2, psPlaying},
+        {0, 5, psPlaying, 0, psPlaying},
+    };
+    for (const TCase &c : cases) {
+        const std::string name = "#" + std::to_string(c.Index) + " at " + std::to_string(c.Position) + " s"
+            + (c.State == psPaused ? ", paused" : ", playing");
+        Controller->PlayList(Visible, c.Index);
+        ASSERT_TRUE(Steady(psPlaying)) << name;
+        if (c.State == psPaused)
+            Controller->Pause();
+        Controller->SeekTo(c.Position);
+        ASSERT_EQ(AudioPlayer->PlayingPosition(), c.Position) << name;
+        Controller->Previous();
+        EXPECT_TRUE(Steady(c.ExpectedState)) << name;
+        EXPECT_EQ(AudioPlayer->CurrentPlaylistIndex(), c.ExpectedIndex) << name;
+        EXPECT_LT(AudioPlayer->PlayingPosition(), TPlayerController::PreviousRestartsAfter) << name;
+    }
+}
+
 // Steps (keys, the wheel, the desktop) are written once they stop, a drag
 // once it ends, a step still waiting at the end at once; the store's timer
 // runs only while a write waits.

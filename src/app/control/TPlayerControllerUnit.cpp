@@ -55,7 +55,12 @@ void TPlayerController::Next()
 
 void TPlayerController::Previous()
 {
-    AudioPlayer->Previous();
+    const TAudioPlayerState state = AudioPlayer->State();
+    if ((state == TAudioPlayerState::psPlaying || state == TAudioPlayerState::psPaused)
+        && AudioPlayer->PlayingPosition() > PreviousRestartsAfter)
+        SeekTo(0);
+    else
+        AudioPlayer->Previous();
 }
 
 void TPlayerController::PlayList(const TAudioPlaylist &List, int Index)

@@ -23,6 +23,8 @@ public:
     static constexpr int MaximumVolume = 100;
     // Steps of the volume are stored this long after the last one.
     static constexpr int VolumeStoreDelay = 500; // ms
+    // Previous restarts a track played longer than this, else goes back.
+    static constexpr int PreviousRestartsAfter = 3; // s
 
     TPlayerController();
 
@@ -39,6 +41,7 @@ public:
     void PauseOrResume();
     void Stop();
     void Next();
+    // Restarts the track once it has played a while; goes back otherwise.
     void Previous();
     // Plays List from its track at Index.
     void PlayList(const TAudioPlaylist &List, int Index);

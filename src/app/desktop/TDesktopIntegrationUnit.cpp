@@ -27,7 +27,7 @@ TDesktopIntegration::TDesktopIntegration(const QDBusConnection &Bus, QWidget &Wi
     if (!Bus.isConnected())
         return;
     FMediaPlayer = std::make_unique<TMediaPlayerService>(
-        Bus, Controller, [this] { return PlayingPicture(); }, std::move(OnRaise));
+        Bus, Controller, [this] { return PlayingPicture(); }, std::move(OnRaise), [this] { FWindow.close(); });
     FNotifier = std::make_unique<TTrackNotifier>(Bus);
     FPlayerToken = AudioPlayer->OnChange.Add([this](TObject *, TAudioPlayerChange Change) { PlayerChanged(Change); });
     QObject::connect(

@@ -1,5 +1,7 @@
 #include "app/desktop/TMediaPlayerServiceUnit.h"
 
+#include "app/application/ApplicationUnit.h"
+#include "app/control/TPlayerControllerUnit.h"
 #include "app/desktop/TMprisAdaptorsUnit.h"
 
 #include <QDBusConnectionInterface>
@@ -13,9 +15,9 @@ const QString TMediaPlayerService::ServiceName = QStringLiteral("org.mpris.Media
 const QString TMediaPlayerService::ObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 
 TMediaPlayerService::TMediaPlayerService(const QDBusConnection &Bus, TPlayerController &Controller,
-    std::function<QUrl()> ArtUrl, std::function<void()> OnRaise) :
+    std::function<QUrl()> ArtUrl, std::function<void()> OnRaise, std::function<void()> OnClose) :
       FBus(Bus),
-      FController(Controller), FArtUrl(std::move(ArtUrl)), FOnRaise(std::move(OnRaise))
+      FController(Controller), FArtUrl(std::move(ArtUrl)), FOnRaise(std::move(OnRaise)), FOnClose(std::move(OnClose))
 {
     // Children of this object: the bus finds them through it.
     new TMprisRootAdaptor(*this);
@@ -28,6 +30,8 @@ TMediaPlayerService::TMediaPlayerService(const QDBusConnection &Bus, TPlayerCont
     }
     FRegistered = true;
     FPlayerToken = AudioPlayer->OnChange.Add([this](TObject *, TAudioPlayerChange Change) { PlayerChanged(Change); });
+    connect(&FController, &TPlayerController::RepeatChanged, this, [this] { LoopStatusChanged(); });
+    connect(&FController, &TPlayerController::ShuffleChanged, this, [this] { Announce({QStringLiteral("Shuffle")}); });
 }
 
 TMediaPlayerService::~TMediaPlayerService()
@@ -60,6 +64,17 @@ void TMediaPlayerService::OpenUri(const QString &Uri)
     }
     if (calledFromDBus())
         sendErrorReply(QDBusError::NotSupported, QStringLiteral("Only file: URIs can be opened: ") + Uri);
+}
+
+void TMediaPlayerService::CloseWindow()
+{
+    if (FOnClose)
+        QMetaObject::invokeMethod(this, Application::Guarded([this] { FOnClose(); }), Qt::QueuedConnection);
+}
+
+void TMediaPlayerService::LoopStatusChanged()
+{
+    Announce({QStringLiteral("LoopStatus")});
 }
 
 void TMediaPlayerService::ArtChanged()

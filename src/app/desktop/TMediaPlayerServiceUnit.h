@@ -25,15 +25,19 @@ public:
     static const QString ServiceName;
     static const QString ObjectPath;
 
-    // ArtUrl gives the playing artist's picture as a file, or nothing.
+    // ArtUrl gives the playing artist's picture as a file, or nothing;
+    // OnClose closes the window as the user would.
     TMediaPlayerService(const QDBusConnection &Bus, TPlayerController &Controller, std::function<QUrl()> ArtUrl,
-        std::function<void()> OnRaise);
+        std::function<void()> OnRaise, std::function<void()> OnClose);
     ~TMediaPlayerService() override;
 
     bool IsRegistered() const { return FRegistered; }
     TPlayerController &Controller() const { return FController; }
     QUrl ArtUrl() const { return FArtUrl(); }
     void RaiseWindow() const;
+    // After the caller has its answer: closing may ask the user first.
+    void CloseWindow();
+    void LoopStatusChanged();
     // The picture that ArtUrl gives has changed.
     void ArtChanged();
 
@@ -50,6 +54,7 @@ private:
     TPlayerController &FController;
     std::function<QUrl()> FArtUrl;
     std::function<void()> FOnRaise;
+    std::function<void()> FOnClose;
     TMprisPlayerAdaptor *FPlayerAdaptor;
     TAudioPlayerChangeEventList::TToken FPlayerToken = 0;
     bool FRegistered = false;

@@ -59,6 +59,11 @@ void TMprisRootAdaptor::Raise()
     FService.RaiseWindow();
 }
 
+void TMprisRootAdaptor::Quit()
+{
+    FService.CloseWindow();
+}
+
 TMprisPlayerAdaptor::TMprisPlayerAdaptor(TMediaPlayerService &Service) :
       QDBusAbstractAdaptor(&Service), FService(Service)
 {
@@ -106,6 +111,32 @@ void TMprisPlayerAdaptor::SetVolume(double Value)
         return;
     // A step, stored as the window's keys and wheel store theirs.
     FService.Controller().SetVolume(qRound(std::clamp(Value, 0.0, 1.0) * TPlayerController::MaximumVolume));
+}
+
+QString TMprisPlayerAdaptor::LoopStatus() const
+{
+    return FService.Controller().Repeat() ? QStringLiteral("Track") : QStringLiteral("Playlist");
+}
+
+void TMprisPlayerAdaptor::SetLoopStatus(const QString &Value)
+{
+    if (Value == QLatin1String("Track"))
+        FService.Controller().SetRepeat(true);
+    else if (Value == QLatin1String("Playlist") || Value == QLatin1String("None"))
+        FService.Controller().SetRepeat(false);
+    // Asked for what the player has not, the client learns what it kept.
+    if (Value != LoopStatus())
+        FService.LoopStatusChanged();
+}
+
+bool TMprisPlayerAdaptor::Shuffle() const
+{
+    return FService.Controller().Shuffle();
+}
+
+void TMprisPlayerAdaptor::SetShuffle(bool Value)
+{
+    FService.Controller().SetShuffle(Value);
 }
 
 qlonglong TMprisPlayerAdaptor::Position() const

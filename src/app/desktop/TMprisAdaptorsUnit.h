@@ -22,7 +22,7 @@ class TMprisRootAdaptor : public QDBusAbstractAdaptor
 public:
     explicit TMprisRootAdaptor(TMediaPlayerService &Service);
 
-    bool CanQuit() const { return false; }
+    bool CanQuit() const { return true; }
     bool CanRaise() const { return true; }
     bool HasTrackList() const { return false; }
     QString Identity() const;
@@ -33,7 +33,7 @@ public:
 
 public Q_SLOTS:
     void Raise();
-    void Quit() { }
+    void Quit();
 
 private:
     TMediaPlayerService &FService;
@@ -50,6 +50,8 @@ class TMprisPlayerAdaptor : public QDBusAbstractAdaptor
     Q_PROPERTY(double MaximumRate READ Rate)
     Q_PROPERTY(QVariantMap Metadata READ Metadata)
     Q_PROPERTY(double Volume READ Volume WRITE SetVolume)
+    Q_PROPERTY(QString LoopStatus READ LoopStatus WRITE SetLoopStatus)
+    Q_PROPERTY(bool Shuffle READ Shuffle WRITE SetShuffle)
     Q_PROPERTY(qlonglong Position READ Position)
     Q_PROPERTY(bool CanGoNext READ CanGoNext)
     Q_PROPERTY(bool CanGoPrevious READ CanGoNext)
@@ -65,6 +67,12 @@ public:
     QVariantMap Metadata() const;
     double Volume() const;
     void SetVolume(double Value);
+    // The player's repeat replays the track, and its list always wraps
+    // around: "Track" with repeat, "Playlist" without; "None" turns repeat off.
+    QString LoopStatus() const;
+    void SetLoopStatus(const QString &Value);
+    bool Shuffle() const;
+    void SetShuffle(bool Value);
     qlonglong Position() const;
     bool CanGoNext() const;
     bool CanPlay() const { return true; }
