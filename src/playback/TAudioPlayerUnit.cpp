@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 TAudioPlayer *AudioPlayer = nullptr;
 
@@ -51,11 +52,18 @@ void TAudioPlayer::Play(int Index)
     PlayIndex(Index, true);
 }
 
-void TAudioPlayer::PlayIndex(int Index, bool ByUser)
+void TAudioPlayer::Cue(int Index, int Seconds)
+{
+    FFailuresInARow = 0;
+    PlayIndex(Index, true, std::max(0, Seconds));
+}
+
+void TAudioPlayer::PlayIndex(int Index, bool ByUser, int CuedPosition)
 {
     TCustomPlaylistItem *item = FPlaylist->getItem(Index);
     FRequestedPlaylistItem = CloneOf(*item);
     FRequestedByUser = ByUser;
+    FCuedPosition = CuedPosition;
     item->Play();
 }
 
@@ -96,7 +104,7 @@ void TAudioPlayer::ConnectionStarted(TObject *Sender)
 {
     if (SenderAs<TVKAudioTrackPlayer>(Sender).ID() != FLastCreatedVKAudioTrackPlayerID)
         return;
-    FState = TAudioPlayerState::psConnecting;
+    FState = FCuedPosition >= 0 ? TAudioPlayerState::psPaused : TAudioPlayerState::psConnecting;
     FCurrentPlaylistItem = std::move(FRequestedPlaylistItem);
     Raise(OnConnectionStart, TAudioPlayerChange::pcTrack);
 }
@@ -121,6 +129,7 @@ void TAudioPlayer::ConnectionFinished(TObject *Sender)
     // Paused while it connected: it waits for Resume.
     StartChannel(FState == TAudioPlayerState::psPaused);
     Raise(OnStartPlayingURL, TAudioPlayerChange::pcTrack);
+    SeekCued();
     // Blocks that came before the size was known were not reported yet.
     if (UpdateBufferedPercent() && OnDownloadProgress)
         OnDownloadProgress(this, FBufferedPercent);
@@ -143,9 +152,10 @@ void TAudioPlayer::PlayLocalFile(const QString &FilePath, bool FailureGoesOn)
     if (trackPlayer.ResultCode() == TTrackPlayerResult::trOpened) {
         FChannel = trackPlayer.Channel();
         FChannelIsURL = false;
-        StartChannel(false);
+        StartChannel(FCuedPosition >= 0);
         FCurrentPlaylistItem = std::move(FRequestedPlaylistItem);
         Raise(OnStartPlayingLocalFile, TAudioPlayerChange::pcTrack);
+        SeekCued();
         return;
     }
     if (FailureGoesOn && FRequestedPlaylistItem) {
@@ -154,6 +164,7 @@ void TAudioPlayer::PlayLocalFile(const QString &FilePath, bool FailureGoesOn)
         return;
     }
     // The previous track is gone already: say so, so that its display is reset.
+    FCuedPosition = -1;
     FState = TAudioPlayerState::psStopped;
     FRequestedPlaylistItem.reset();
     FCurrentPlaylistItem.reset();
@@ -172,8 +183,15 @@ void TAudioPlayer::StartChannel(bool Paused)
     FPlayingTimer->start();
 }
 
+void TAudioPlayer::SeekCued()
+{
+    if (const int position = std::exchange(FCuedPosition, -1); position > 0)
+        SetPlayingPosition(position);
+}
+
 void TAudioPlayer::StreamFailed()
 {
+    const bool cued = std::exchange(FCuedPosition, -1) >= 0;
     const int index = CurrentPlaylistIndex();
     FFailedPlaylistItem = std::move(FCurrentPlaylistItem);
     FreeChannel(false);
@@ -181,8 +199,9 @@ void TAudioPlayer::StreamFailed()
     ++FFailuresInARow;
     Raise(OnConnectionError, TAudioPlayerChange::pcState);
     FFailedPlaylistItem.reset();
-    // A dead connection fails every track: stop rather than run through the list.
-    if (FFailuresInARow >= MaxFailuresInARow)
+    // A dead connection fails every track: stop rather than run through the
+    // list. A cued track never starts another by itself.
+    if (FFailuresInARow >= MaxFailuresInARow || cued)
         return;
     const int next = FPlaybackOrder->GetNextTrackIndex(index, true, false);
     if (next >= 0)

@@ -53,6 +53,10 @@ public:
     TAudioPlayer &operator=(const TAudioPlayer &) = delete;
 
     void Play(int Index);
+    // Asks for the item at Index to wait paused at Seconds once it opens (a
+    // session taken up again): nothing sounds until Resume. A cued track that
+    // fails leaves the player stopped rather than going on by itself.
+    void Cue(int Index, int Seconds);
     void PlayFirst();
     void PlayURL(const QString &URL);
     // A file that cannot be opened stops playback, or, when FailureGoesOn,
@@ -135,7 +139,9 @@ private:
     void PlayNext(bool IsNext, bool IsManual);
     // Asks the item at Index to play, counting on from the failures before;
     // ByUser tells a track the user chose from one that followed by itself.
-    void PlayIndex(int Index, bool ByUser);
+    void PlayIndex(int Index, bool ByUser, int CuedPosition = -1);
+    // Takes a cued track to its position once its stream is open.
+    void SeekCued();
     void CopyPlaylist(const TAudioPlaylist *Value);
     // Recomputes the download percentage; true when it changed.
     bool UpdateBufferedPercent();
@@ -156,6 +162,8 @@ private:
     std::unique_ptr<TCustomPlaylistItem> FFailedPlaylistItem;
     int FFailuresInARow = 0;
     bool FRequestedByUser = true;
+    // The requested track opens paused at this second; -1 when it plays.
+    int FCuedPosition = -1;
     float FVolume = 0;
     bool FMuteFlag = false;
     std::unique_ptr<TPlaybackOrder> FPlaybackOrder;

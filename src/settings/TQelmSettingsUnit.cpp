@@ -5,6 +5,7 @@
 #include "settings/TWinRegistrySettingsSourceUnit.h"
 
 #include <QLocale>
+#include <QStringList>
 
 namespace {
 const QString VolumeKey = QStringLiteral("Volume");
@@ -16,6 +17,10 @@ const QString WindowGeometryKey = QStringLiteral("WindowGeometry");
 const QString MainTabKey = QStringLiteral("MainTab");
 const QString AutoUpdateCheckKey = QStringLiteral("AutoUpdateCheck");
 const QString TrackNotificationsFlagKey = QStringLiteral("TrackNotificationsFlag");
+const QString SessionKey = QStringLiteral("Session");
+const QString RepeatFlagKey = QStringLiteral("RepeatFlag");
+const QString ShuffleFlagKey = QStringLiteral("ShuffleFlag");
+constexpr int SessionLists = 3;
 } // namespace
 
 QString GetUserDefaultLanguageName()
@@ -41,6 +46,9 @@ TQelmSettings::TQelmSettings() :
     DeclareValue(MainTabKey, TVariant::FromInteger(0), TVariant::FromInteger(0));
     DeclareValue(AutoUpdateCheckKey, TVariant::FromBoolean(true));
     DeclareValue(TrackNotificationsFlagKey, TVariant::FromBoolean(true));
+    DeclareValue(SessionKey, TVariant::FromString(QString()));
+    DeclareValue(RepeatFlagKey, TVariant::FromBoolean(false));
+    DeclareValue(ShuffleFlagKey, TVariant::FromBoolean(false));
 }
 
 double TQelmSettings::Volume()
@@ -117,6 +125,68 @@ int TQelmSettings::MainTab()
 void TQelmSettings::SetMainTab(int Value)
 {
     SetValue(MainTabKey, TVariant::FromInteger(Value));
+}
+
+TStoredSession TQelmSettings::Session()
+{
+    // "LIST OWNER AID POSITION", one value, so that its parts never come from two runs.
+    QStringList parts;
+    try {
+        parts = GetValue(SessionKey).ToString().split(u' ');
+    } catch (const Exception &) {
+        // Stored as another kind of data.
+        return {};
+    }
+    if (parts.size() != 4)
+        return {};
+    int numbers[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        numbers[i] = parts[i].toInt(&ok);
+        if (!ok)
+            return {};
+    }
+    const TStoredSession session {numbers[0], numbers[1], numbers[2], numbers[3]};
+    if (session.List <= 0 || session.List >= SessionLists || session.Position < 0)
+        return {};
+    return session;
+}
+
+void TQelmSettings::SetSession(const TStoredSession &Value)
+{
+    SetValue(SessionKey,
+        TVariant::FromString(
+            QStringLiteral("%1 %2 %3 %4").arg(Value.List).arg(Value.OwnerID).arg(Value.AID).arg(Value.Position)));
+}
+
+bool TQelmSettings::FlagOrOff(const QString &KeyName)
+{
+    try {
+        return GetValue(KeyName).ToBoolean();
+    } catch (const Exception &) {
+        // Stored as another kind of data, or as text that is no flag.
+        return false;
+    }
+}
+
+bool TQelmSettings::RepeatFlag()
+{
+    return FlagOrOff(RepeatFlagKey);
+}
+
+void TQelmSettings::SetRepeatFlag(bool Value)
+{
+    SetValue(RepeatFlagKey, TVariant::FromBoolean(Value));
+}
+
+bool TQelmSettings::ShuffleFlag()
+{
+    return FlagOrOff(ShuffleFlagKey);
+}
+
+void TQelmSettings::SetShuffleFlag(bool Value)
+{
+    SetValue(ShuffleFlagKey, TVariant::FromBoolean(Value));
 }
 
 bool TQelmSettings::AutoUpdateCheck()

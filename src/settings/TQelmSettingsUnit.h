@@ -4,6 +4,15 @@
 
 #include <QByteArray>
 
+// Where the player was at the end of a run, taken up at the next start.
+struct TStoredSession
+{
+    int List = 0; // 0 none, 1 My Music, 2 Downloads
+    int OwnerID = 0;
+    int AID = 0;
+    int Position = 0; // seconds
+};
+
 // The player's preferences, kept under the current user's registry key
 // "Software\MarvanePlayer". Obtain with GetInstance<TQelmSettings>().
 class TQelmSettings : public TSettings
@@ -27,6 +36,14 @@ public:
     // The main window's tab last shown: 0 My Music, 1 search, 2 downloads.
     int MainTab();
     void SetMainTab(int Value);
+    // A damaged value (any kind) reads as no session.
+    TStoredSession Session();
+    void SetSession(const TStoredSession &Value);
+    // A damaged value reads as off.
+    bool RepeatFlag();
+    void SetRepeatFlag(bool Value);
+    bool ShuffleFlag();
+    void SetShuffleFlag(bool Value);
     // Whether the program looks for a newer version at start (once a day).
     bool AutoUpdateCheck();
     void SetAutoUpdateCheck(bool Value);
@@ -36,6 +53,9 @@ public:
 
 protected:
     TQelmSettings();
+
+private:
+    bool FlagOrOff(const QString &KeyName);
     template<class C> friend C *GetInstance();
 };
 

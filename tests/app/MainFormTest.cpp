@@ -601,6 +601,84 @@ TEST_F(MainFormTest, TheVolumeIsStoredWhenTheDragEndsAndSurvivesARestart)
     EXPECT_FLOAT_EQ(AudioPlayer->Volume(), 0.30f);
 }
 
+// A restart takes the session up where it was left, in My Music (once it has
+// loaded after the sign-in) and in the downloads: the track waits paused at its
+// position, shown in both bars, with repeat and shuffle as they were.
+TEST_F(MainFormTest, TheSessionIsTakenUpPausedAfterARestart)
+{
+    Open();
+    const int longTrack = LongTrack();
+    ASSERT_GE(longTrack, 0);
+    Row<TVKAudioListBoxItem>(Form->VKUserAudioListBox(), 0)->DownloadButton->click();
+    ASSERT_TRUE(WaitFor([&] { return Form->LocalAudioData().Count() == 1 && Form->LocalAudioData().IsSavedTrack(0); }));
+    struct TCase
+    {
+        const char *Name;
+        std::function<void()> Play;
+        std::function<const TCustomPlaylistItem *()> Track;
+        int Position;
+        bool Repeat;
+        bool Shuffle;
+    };
+    const TCase cases[] = {
+        {"My Music", [&] { Form->VKUserAudioListBox()->PlayItem(longTrack); },
+            [&] { return Form->UserAudioData().GetPlaylistItemByTrackIndex(longTrack); }, 12, true, true},
+        {"the downloads", [&] { Form->LocalAudioListBox()->PlayItem(0); },
+            [&] { return Form->LocalAudioData().getPlaylistItem(0); }, 2, false, true},
+    };
+    for (const TCase &c : cases) {
+        c.Play();
+        ASSERT_TRUE(WaitForState(TAudioPlayerState::psPlaying)) << c.Name;
+        if (Form->PlayerControls()->RepeatButton()->isChecked() != c.Repeat)
+            Form->PlayerControls()->RepeatButton()->click();
+        if (Form->PlayerControls()->ShuffleButton()->isChecked() != c.Shuffle)
+            Form->PlayerControls()->ShuffleButton()->click();
+        AudioPlayer->SetPlayingPosition(c.Position);
+        Form->PlayerControls()->PlayPauseButton()->click();
+        ASSERT_EQ(AudioPlayer->State(), TAudioPlayerState::psPaused) << c.Name;
+
+        Form->close();
+        Globals.reset();
+        Form.reset();
+        Globals = std::make_unique<TGlobalObjects>();
+        Form = THandleCreateExceptionForm::CreateForm<TMainForm>();
+        Form->show();
+        ASSERT_TRUE(WaitFor([&] { return Form->UserAudioData().Count() == MyMusicSize; })) << c.Name;
+        ASSERT_TRUE(WaitFor([] { return AudioPlayer->Channel() != 0; }, std::chrono::seconds(15))) << c.Name;
+        EXPECT_EQ(AudioPlayer->State(), TAudioPlayerState::psPaused) << c.Name;
+        const TCustomPlaylistItem *track = c.Track();
+        ASSERT_NE(track, nullptr) << c.Name;
+        EXPECT_TRUE(AudioPlayer->CurrentPlaylistItem()->EqualsTo(track)) << c.Name;
+        EXPECT_EQ(AudioPlayer->PlayingPosition(), c.Position) << c.Name;
+        EXPECT_EQ(Form->PlayerControls()->PlayPauseButtonState(), pbPlay) << c.Name;
+        EXPECT_EQ(Form->PlaylistControls()->PlayPauseButtonState(), pbPlay) << c.Name;
+        EXPECT_EQ(Form->TitleLabel()->Title(), track->Title) << c.Name;
+        EXPECT_EQ(Form->PlaylistControls()->TitleLabel()->Title(), track->Title) << c.Name;
+        EXPECT_EQ(Form->LoadingProgressBarWrapper()->TrackBar()->value(), c.Position) << c.Name;
+        EXPECT_EQ(Form->PlaylistControls()->LoadingProgressBar()->TrackBar()->value(), c.Position) << c.Name;
+        EXPECT_EQ(Layout().DurationLabel->text(), SecondsToTimeString(c.Position)) << c.Name;
+        EXPECT_EQ(Form->PlaylistControls()->DurationLabel()->text(), SecondsToTimeString(c.Position)) << c.Name;
+        EXPECT_EQ(Form->PlayerControls()->RepeatButton()->isChecked(), c.Repeat) << c.Name;
+        EXPECT_EQ(Form->PlayerControls()->ShuffleButton()->isChecked(), c.Shuffle) << c.Name;
+        EXPECT_EQ(AudioPlayer->PlaybackOrder()->IsShuffle(), c.Shuffle) << c.Name;
+        EXPECT_TRUE(Questions.isEmpty()) << c.Name;
+    }
+
+    // A track deleted meanwhile is skipped quietly: the window starts stopped.
+    const QString file = Form->LocalAudioData().getSavedTrack(0).FilePath;
+    Form->close();
+    Globals.reset();
+    Form.reset();
+    ASSERT_TRUE(QFile::remove(file));
+    Globals = std::make_unique<TGlobalObjects>();
+    Form = THandleCreateExceptionForm::CreateForm<TMainForm>();
+    Form->show();
+    ASSERT_TRUE(WaitFor([&] { return Form->UserAudioData().Count() == MyMusicSize; }));
+    EXPECT_EQ(AudioPlayer->State(), TAudioPlayerState::psStopped);
+    EXPECT_EQ(Form->PlayerControls()->PlayPauseButtonState(), pbPlay);
+    EXPECT_FALSE(Form->Note()->isVisible()) << Form->Note()->Text().toStdString();
+}
+
 // Both bars' buffer animations end with the track, whatever ended it, and at
 // a whole buffer even when no part of it was seen before.
 TEST_F(MainFormTest, TheBufferAnimationsEndWithTheTrackAndAtAWholeBuffer)

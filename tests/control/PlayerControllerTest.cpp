@@ -8,6 +8,7 @@
 #include "playback/TAudioPlaylistUnit.h"
 #include "playback/TPlaybackOrderUnit.h"
 #include "settings/TQelmSettingsUnit.h"
+#include "settings/TVariantUnit.h"
 #include "support/TestEnvironment.h"
 #include "tracks/records/QelmTypesUnit.h"
 
@@ -39,7 +40,11 @@ protected:
             record.Duration = TrackSeconds;
             record.FilePath = AudioFixture("tone10s.mp3");
             Visible.Add(std::make_unique<TLocalVKAudioPlaylistItem>(record));
+            // My Music's tracks are another owner's: only the owner tells them apart.
+            record.OwnerID = MusicOwner;
+            MyMusic.Add(std::make_unique<TLocalVKAudioPlaylistItem>(record));
         }
+        MyMusic.Tag = 8;
         Open();
     }
 
@@ -55,6 +60,10 @@ protected:
     {
         Controller = std::make_unique<TPlayerController>();
         Controller->VisiblePlaylist = [this] { return VisibleShown ? &Visible : nullptr; };
+        // The visible list stands for the downloads.
+        Controller->SessionPlaylist = [this](TSessionList List) -> const TAudioPlaylist * {
+            return List == TSessionList::slMyMusic ? &MyMusic : &Visible;
+        };
         TPlayerController *controller = Controller.get();
         QObject::connect(controller, &TPlayerController::VolumeChanged,
             [this](int Value) { Told << QStringLiteral("volume %1").arg(Value); });
@@ -75,6 +84,18 @@ protected:
         return GetInstance<TQelmSettings>();
     }
 
+    // The window closes, the program starts again over the same settings file.
+    void Restart()
+    {
+        Controller->StoreSession();
+        Controller.reset();
+        Globals.reset();
+        Globals = std::make_unique<TGlobalObjects>();
+        Stored();
+        Open();
+        Controller->RestoreSession();
+    }
+
     bool StoreWaits() const { return Controller->findChild<QTimer *>()->isActive(); }
 
     static bool Steady(TAudioPlayerState State)
@@ -85,7 +106,9 @@ protected:
     TTempUserFolders Folders;
     std::unique_ptr<TGlobalObjects> Globals;
     std::unique_ptr<TPlayerController> Controller;
+    static constexpr int MusicOwner = 5;
     TAudioPlaylist Visible;
+    TAudioPlaylist MyMusic;
     bool VisibleShown = true;
     QStringList Told;
 };
@@ -321,4 +344,132 @@ TEST_F(PlayerControllerTest, RepeatAndShuffleReachThePlaybackOrder)
     Controller->SetRepeat(false);
     EXPECT_FALSE(order.IsRepeat());
     EXPECT_EQ(Told.join(u','), QStringLiteral("repeat 1,shuffle 1,shuffle 0,repeat 0"));
+}
+
+// A restart takes the session up where it was left: the list, the track, the
+// position, paused, repeat and shuffle; nothing sounds until asked.
+TEST_F(PlayerControllerTest, TheSessionIsTakenUpAfterARestart)
+{
+    struct TCase
+    {
+        const char *Name;
+        TSessionList List;
+        int Index;
+        bool Repeat;
+        bool Shuffle;
+        bool Pause; // paused before the end; else playing at the end
+    };
+    const TCase cases[] = {
+        {"the downloads, paused", TSessionList::slDownloads, 1, true, false, true},
+        {"My Music, playing at the end", TSessionList::slMyMusic, 2, false, true, false},
+    };
+    for (const TCase &c : cases) {
+        const TAudioPlaylist &list = c.List == TSessionList::slMyMusic ? MyMusic : Visible;
+        Controller->PlayList(list, c.Index);
+        ASSERT_TRUE(Steady(TAudioPlayerState::psPlaying)) << c.Name;
+        Controller->SetRepeat(c.Repeat);
+        Controller->SetShuffle(c.Shuffle);
+        Controller->SeekTo(6);
+        if (c.Pause)
+            Controller->Pause();
+        Restart();
+        EXPECT_EQ(AudioPlayer->State(), TAudioPlayerState::psStopped) << c.Name << ": nothing before the list";
+        EXPECT_EQ(Controller->Repeat(), c.Repeat) << c.Name;
+        EXPECT_EQ(Controller->Shuffle(), c.Shuffle) << c.Name;
+        EXPECT_EQ(Told.contains(QStringLiteral("repeat 1")), c.Repeat) << c.Name << ": the buttons are told";
+        EXPECT_EQ(Told.contains(QStringLiteral("shuffle 1")), c.Shuffle) << c.Name;
+
+        // The other list coming first takes nothing up.
+        const TSessionList other
+            = c.List == TSessionList::slMyMusic ? TSessionList::slDownloads : TSessionList::slMyMusic;
+        Controller->SessionListLoaded(other);
+        EXPECT_EQ(AudioPlayer->State(), TAudioPlayerState::psStopped) << c.Name;
+        Controller->SessionListLoaded(c.List);
+        EXPECT_EQ(AudioPlayer->State(), TAudioPlayerState::psPaused) << c.Name;
+        EXPECT_EQ(AudioPlayer->CurrentPlaylistIndex(), c.Index) << c.Name;
+        EXPECT_EQ(AudioPlayer->Playlist()->Tag, list.Tag) << c.Name;
+        EXPECT_EQ(AudioPlayer->PlayingPosition(), 6) << c.Name;
+        // Paused means the stream holds still: a resume plays on from there.
+        Controller->Play();
+        ASSERT_TRUE(Steady(TAudioPlayerState::psPlaying)) << c.Name;
+        EXPECT_GE(AudioPlayer->PlayingPosition(), 6) << c.Name;
+        // Once: a later load of the same list changes nothing.
+        Controller->Stop();
+        Controller->SessionListLoaded(c.List);
+        EXPECT_EQ(AudioPlayer->State(), TAudioPlayerState::psStopped) << c.Name;
+    }
+}
+
+// What cannot be taken up leaves a stop, quietly: a fresh profile, a track
+// that is gone, damaged or impossible stored values, a track the user started first.
+TEST_F(PlayerControllerTest, ASessionThatCannotBeTakenUpLeavesAStop)
+{
+    struct TCase
+    {
+        const char *Name;
+        const char *Session; // null: nothing stored
+        const char *Flags; // the stored repeat and shuffle; null: nothing stored
+        std::function<void()> Before; // after the start, before the list comes
+    };
+    const TCase cases[] = {
+        {"a fresh profile", nullptr, nullptr, {}},
+        {"a track that is gone", "2 0 9 3", nullptr, {}},
+        {"a track of another owner", "2 5 2 3", nullptr, {}},
+        {"garbage", "garbage", "maybe", {}},
+        {"flags stored as text", nullptr, "1", {}},
+        {"a part missing", "2 0 2", "", {}},
+        {"a part not a number", "2 0 x 3", "2.5.1", {}},
+        {"no such list", "7 0 2 3", nullptr, {}},
+        {"no list", "0 0 2 3", nullptr, {}},
+        {"a negative position", "2 0 2 -4", nullptr, {}},
+        {"past the track's end", "2 0 2 10", nullptr, {}},
+        {"a track the user started first", "2 0 2 3", nullptr, [this] { Controller->PlayList(Visible, 0); }},
+    };
+    for (const TCase &c : cases) {
+        Controller->Stop();
+        auto *settings = GetInstance<TQelmSettings>();
+        settings->ClearSource();
+        if (c.Session)
+            settings->SetValue(QStringLiteral("Session"), TVariant::FromString(QLatin1String(c.Session)));
+        if (c.Flags) {
+            settings->SetValue(QStringLiteral("RepeatFlag"), TVariant::FromString(QLatin1String(c.Flags)));
+            settings->SetValue(QStringLiteral("ShuffleFlag"), TVariant::FromString(QLatin1String(c.Flags)));
+        }
+        Controller.reset();
+        Globals.reset();
+        Globals = std::make_unique<TGlobalObjects>();
+        Stored();
+        Open();
+        Controller->RestoreSession();
+        EXPECT_FALSE(Controller->Repeat()) << c.Name;
+        EXPECT_FALSE(Controller->Shuffle()) << c.Name;
+        EXPECT_TRUE(Told.isEmpty()) << c.Name << ": " << Told.join(u',').toStdString();
+        if (c.Before)
+            c.Before();
+        const TAudioPlayerState state = AudioPlayer->State();
+        Controller->SessionListLoaded(TSessionList::slDownloads);
+        Controller->SessionListLoaded(TSessionList::slMyMusic);
+        EXPECT_EQ(AudioPlayer->State(), state) << c.Name;
+        if (c.Before) {
+            EXPECT_EQ(AudioPlayer->CurrentPlaylistIndex(), 0) << c.Name << ": what the user chose plays on";
+        }
+    }
+}
+
+// A list played that cannot be taken up (a search, a page) leaves no track
+// stored; a stop keeps the last one stored.
+TEST_F(PlayerControllerTest, OnlyTheListsThatComeBackAreStored)
+{
+    Controller->PlayList(Visible, 1);
+    ASSERT_TRUE(Steady(TAudioPlayerState::psPlaying));
+    Controller->Stop();
+    EXPECT_EQ(Stored()->Session().AID, 2) << "a stop keeps the last track";
+    TAudioPlaylist search;
+    search.Tag = 9;
+    search.Add(CloneOf(*Visible.getItem(0)));
+    Controller->PlayList(search, 0);
+    ASSERT_TRUE(Steady(TAudioPlayerState::psPlaying));
+    Restart();
+    Controller->SessionListLoaded(TSessionList::slDownloads);
+    EXPECT_EQ(AudioPlayer->State(), TAudioPlayerState::psStopped);
 }

@@ -9,11 +9,21 @@
 
 #include <QTimer>
 
+#include <utility>
+
 TPlayerController::TPlayerController() : FVolumeStoreTimer(new QTimer(this))
 {
     FVolumeStoreTimer->setSingleShot(true);
     FVolumeStoreTimer->setInterval(VolumeStoreDelay);
     connect(FVolumeStoreTimer, &QTimer::timeout, this, Application::Guarded([this] { StoreVolume(); }));
+    FPlayerToken = AudioPlayer->OnChange.Add([this](TObject *, TAudioPlayerChange Change) { PlayerChanged(Change); });
+}
+
+TPlayerController::~TPlayerController()
+{
+    // The player may be gone already: the window outlives it.
+    if (AudioPlayer)
+        AudioPlayer->OnChange.Remove(FPlayerToken);
 }
 
 void TPlayerController::Play()
@@ -161,6 +171,7 @@ void TPlayerController::SetRepeat(bool Value)
     if (Value == Repeat())
         return;
     AudioPlayer->PlaybackOrder()->SetIsRepeat(Value);
+    GetInstance<TQelmSettings>()->SetRepeatFlag(Value);
     Q_EMIT RepeatChanged(Value);
 }
 
@@ -174,5 +185,78 @@ void TPlayerController::SetShuffle(bool Value)
     if (Value == Shuffle())
         return;
     AudioPlayer->PlaybackOrder()->SetIsShuffle(Value);
+    GetInstance<TQelmSettings>()->SetShuffleFlag(Value);
     Q_EMIT ShuffleChanged(Value);
+}
+
+void TPlayerController::RestoreSession()
+{
+    auto *settings = GetInstance<TQelmSettings>();
+    SetRepeat(settings->RepeatFlag());
+    SetShuffle(settings->ShuffleFlag());
+    FPendingSession.reset();
+    if (const TStoredSession session = settings->Session(); session.List != int(TSessionList::slNone))
+        FPendingSession = session;
+}
+
+void TPlayerController::SessionListLoaded(TSessionList List)
+{
+    if (!FPendingSession || FPendingSession->List != int(List) || !SessionPlaylist)
+        return;
+    const TAudioPlaylist *list = SessionPlaylist(List);
+    // An empty list is one still on its way (or cleared): the next load decides.
+    if (!list || list->Count() == 0)
+        return;
+    const TStoredSession session = *std::exchange(FPendingSession, std::nullopt);
+    if (AudioPlayer->State() != TAudioPlayerState::psStopped)
+        return;
+    for (int i = 0; i < list->Count(); ++i) {
+        const auto *item = dynamic_cast<const TCustomVKAudioPlaylistItem *>(list->getItem(i));
+        if (!item || item->OwnerID != session.OwnerID || item->AID != session.AID)
+            continue;
+        // A position past the track's end is no place to wait at.
+        if (item->Duration > 0 && session.Position >= item->Duration)
+            return;
+        AudioPlayer->SetPlaylist(list);
+        AudioPlayer->Cue(i, session.Position);
+        return;
+    }
+}
+
+TSessionList TPlayerController::PlayingList() const
+{
+    if (SessionPlaylist)
+        for (const TSessionList list : {TSessionList::slMyMusic, TSessionList::slDownloads})
+            if (const TAudioPlaylist *playlist = SessionPlaylist(list);
+                playlist && playlist->Tag == AudioPlayer->Playlist()->Tag)
+                return list;
+    return TSessionList::slNone;
+}
+
+void TPlayerController::StoreSession()
+{
+    StoreSessionAt(AudioPlayer->PlayingPosition());
+}
+
+void TPlayerController::StoreSessionAt(int Position)
+{
+    // Nothing in hand (a stop, or the stored track still waiting for its list):
+    // what is stored stands.
+    const auto *item = dynamic_cast<const TCustomVKAudioPlaylistItem *>(AudioPlayer->CurrentPlaylistItem());
+    if (!item)
+        return;
+    const TSessionList list = PlayingList();
+    GetInstance<TQelmSettings>()->SetSession({int(list), list == TSessionList::slNone ? 0 : item->OwnerID,
+        list == TSessionList::slNone ? 0 : item->AID, Position});
+}
+
+void TPlayerController::PlayerChanged(TAudioPlayerChange Change)
+{
+    if (Change == TAudioPlayerChange::pcTrack) {
+        // Whatever the user started first wins over the stored track.
+        FPendingSession.reset();
+        // The position is still the last track's until the new one opens.
+        StoreSessionAt(0);
+    } else if (Change == TAudioPlayerChange::pcState && AudioPlayer->State() == TAudioPlayerState::psPaused)
+        StoreSession();
 }

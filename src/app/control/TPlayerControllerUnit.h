@@ -1,11 +1,19 @@
 #pragma once
 
+#include "settings/TQelmSettingsUnit.h"
+
 #include <QObject>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 class QTimer;
+enum class TAudioPlayerChange;
 class TAudioPlaylist;
+
+// The lists a session is taken up again from, as stored.
+enum class TSessionList { slNone = 0, slMyMusic = 1, slDownloads = 2 };
 
 // How a move of the volume comes: steps (keys, the wheel, the desktop) are
 // stored once they stop; the moves of a drag are not stored, its end is.
@@ -27,9 +35,13 @@ public:
     static constexpr int PreviousRestartsAfter = 3; // s
 
     TPlayerController();
+    ~TPlayerController() override;
 
     // The list that Play starts from a stop (the one in view), or null.
     std::function<const TAudioPlaylist *()> VisiblePlaylist;
+
+    // The list the window holds for each kind, or null.
+    std::function<const TAudioPlaylist *(TSessionList)> SessionPlaylist;
 
     // Resumes; from a stop starts the visible list.
     void Play();
@@ -61,6 +73,14 @@ public:
     void StepVolume(int Step);
     // Stores a step's volume that still waits for its store (at the end).
     void StorePendingVolume();
+    // Gives the player the stored repeat and shuffle, and keeps the stored
+    // track until its list has its tracks.
+    void RestoreSession();
+    // List has its tracks: the stored track, when it is there, waits paused at
+    // its position. Once; nothing when the user has started something meanwhile.
+    void SessionListLoaded(TSessionList List);
+    // Stores the position of what plays (a track's change and a pause store themselves).
+    void StoreSession();
     bool Muted() const { return FMuted; }
     void SetMuted(bool Value);
     bool Repeat() const;
@@ -77,9 +97,15 @@ Q_SIGNALS:
 private:
     void PlayVisibleList();
     void StoreVolume();
+    void PlayerChanged(TAudioPlayerChange Change);
+    TSessionList PlayingList() const;
+    void StoreSessionAt(int Position);
 
     int FVolume = 0;
     bool FMuted = false;
     // Single shot: runs only while a step's volume waits to be stored.
     QTimer *FVolumeStoreTimer;
+    // The stored session until its list has its tracks.
+    std::optional<TStoredSession> FPendingSession;
+    std::uint64_t FPlayerToken = 0;
 };

@@ -176,6 +176,14 @@ void TMainForm::FormCreate()
     SearchTabControlTabButtonClick(FUi->SearchTrackButton);
     UpdateTrackButtons();
     RestoreWindowState();
+    // The last session waits for its list: the downloads are here, My Music comes after sign-in.
+    FPlayerController->RestoreSession();
+    FUserAudioData->OnChanged = [this, shown = FUserAudioData->OnChanged](TObject *Sender, bool Updated) {
+        if (shown)
+            shown(Sender, Updated);
+        FPlayerController->SessionListLoaded(TSessionList::slMyMusic);
+    };
+    FPlayerController->SessionListLoaded(TSessionList::slDownloads);
     // Signs in with the stored cookies; the overlay asks for what is missing.
     FAuthOverlay->Authorize();
     // Last step: the window fills its texts in the active language.
@@ -278,6 +286,9 @@ void TMainForm::InitializeVisualControls()
     FPlayerControls->VolumeTrackBar()->setRange(0, TPlayerController::MaximumVolume);
     FPlayerController = std::make_unique<TPlayerController>();
     FPlayerController->VisiblePlaylist = [this] { return VisiblePlaylist(); };
+    FPlayerController->SessionPlaylist = [this](TSessionList List) -> const TAudioPlaylist * {
+        return List == TSessionList::slMyMusic ? FUserAudioData->Playlist() : &FLocalAudioData->Playlist();
+    };
     connect(FPlayerController.get(), &TPlayerController::VolumeChanged, this, [this] { ShowVolume(); });
     connect(FPlayerController.get(), &TPlayerController::MutedChanged, this, [this] { ShowVolume(); });
     connect(FPlayerController.get(), &TPlayerController::RepeatChanged, FPlayerControls->RepeatButton(),
@@ -734,7 +745,8 @@ void TMainForm::TooltipBeforeShow()
 void TMainForm::ShowStartedTrack(bool IsLocal)
 {
     const TCustomPlaylistItem *item = AudioPlayer->CurrentPlaylistItem();
-    SetBothPlayPauseStates(true);
+    // A track taken up from the last session waits paused.
+    SetBothPlayPauseStates(AudioPlayer->State() != TAudioPlayerState::psPaused);
     {
         const QScopedValueRollback ownMoves(FHandlePlayingTrackBarChange, false);
         SetBothTrackBars(true, 0);
@@ -1259,8 +1271,10 @@ void TMainForm::closeEvent(QCloseEvent *Event)
     if (!Event->isAccepted())
         return;
     SaveWindowState();
-    if (FPlayerController)
+    if (FPlayerController) {
         FPlayerController->StorePendingVolume();
+        FPlayerController->StoreSession();
+    }
     FPlaylistPopup->close();
     ReleasePlayer();
     // Qt would go on while the settings window is open.
