@@ -24,8 +24,8 @@
 #include "metadata/views/TMetaDataViewsManagerUnit.h"
 #include "playback/TAudioPlayerUnit.h"
 #include "playback/TAudioPlaylistUnit.h"
-#include "playback/TPlaybackOrderUnit.h"
 #include "playback/TLocalFilesUnit.h"
+#include "playback/TPlaybackOrderUnit.h"
 #include "settings/TQelmSettingsUnit.h"
 #include "support/ChildProcess.h"
 #include "support/TestEnvironment.h"
@@ -84,8 +84,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
