@@ -894,12 +894,14 @@ TEST_F(StandinMetaDataViews, TheMouseBackButtonGoesBackAndTheButtonsGreyAtTheEnd
     TMetaDataViewsManager &manager = Manager(FEnvironment, window);
     EXPECT_FALSE(manager.BackButton()->isEnabled());
     EXPECT_FALSE(manager.ForwardButton()->isEnabled());
-    EXPECT_TRUE(manager.BackButton()->isVisible());
+    // Nowhere to go and no tags: the row leaves its height to the player bar.
+    EXPECT_FALSE(manager.BackButton()->isVisible());
     manager.SetSearchQuery(Northern);
     manager.SwitchToArtistSearchTab();
     ASSERT_TRUE(WaitForState(manager.ArtistSearchData(), mdsLoaded));
     manager.SetArtist(Northern);
     EXPECT_TRUE(manager.BackButton()->isEnabled());
+    EXPECT_TRUE(manager.BackButton()->isVisible());
     QWidget *page = manager.ArtistDataView()->ContentScrollBox()->viewport();
     QTest::mousePress(page, Qt::BackButton);
     QTest::mouseRelease(page, Qt::BackButton);

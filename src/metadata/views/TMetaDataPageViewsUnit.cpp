@@ -106,9 +106,10 @@ QString BioHTML(const QString &Bio, const QString &LinkText, const QString &URL)
     if (at < 0)
         return QStringLiteral("<p>") + paragraphs(Bio) + QStringLiteral("</p>");
     const QString href = QString::fromLatin1(QUrl(URL).toEncoded()).toHtmlEscaped();
-    return QStringLiteral("<p>") + paragraphs(Bio.left(at)) + QStringLiteral("<a href=\"") + href
-        + QStringLiteral("\">") + LinkText.toHtmlEscaped() + QStringLiteral("</a>")
-        + paragraphs(Bio.mid(at + LinkText.size())) + QStringLiteral("</p>");
+    return QStringLiteral("<p>") + paragraphs(Bio.left(at)) + QStringLiteral("<a style=\"color:")
+        + StyleColor(TStyleColor::Accent).name() + QStringLiteral("\" href=\"") + href + QStringLiteral("\">")
+        + LinkText.toHtmlEscaped() + QStringLiteral("</a>") + paragraphs(Bio.mid(at + LinkText.size()))
+        + QStringLiteral("</p>");
 }
 
 // TMetaDataPageView

@@ -135,7 +135,6 @@ void TMetaDataViewsManager::NewHistoryControls()
     FBackButton = button("MetaDataBackButton", Qt::LeftArrow, &TMetaDataViewsManager::Back);
     FForwardButton = button("MetaDataForwardButton", Qt::RightArrow, &TMetaDataViewsManager::Forward);
     row->addWidget(tags, 1);
-    FHistoryRow->setVisible(true);
     // Wherever the focus is among the pages and the strip.
     QWidget *area = FSeam.TabControl->parentWidget() ? FSeam.TabControl->parentWidget() : FSeam.TabControl;
     const auto shortcut = [&](QKeyCombination Keys, bool (TMetaDataViewsManager::*Go)()) {
@@ -170,10 +169,18 @@ void TMetaDataViewsManager::UpdateHistoryControls()
         control->setProperty(HintProperty, text);
         control->setAccessibleName(text);
     }
+    // An empty row would take the height the player bar above needs.
+    if (FHistoryRow)
+        FHistoryRow->setVisible(
+            FHistory.CanGoBack() || FHistory.CanGoForward() || !FSeam.NavigateTagsRectangle->isHidden());
 }
 
 bool TMetaDataViewsManager::eventFilter(QObject *Watched, QEvent *Event)
 {
+    // The strip shows and hides inside the row, hidden or not.
+    if (Watched == FSeam.NavigateTagsRectangle
+        && (Event->type() == QEvent::ShowToParent || Event->type() == QEvent::HideToParent))
+        UpdateHistoryControls();
     if (Event->type() != QEvent::MouseButtonPress || !Watched->isWidgetType())
         return QObject::eventFilter(Watched, Event);
     const Qt::MouseButton button = static_cast<QMouseEvent *>(Event)->button();
