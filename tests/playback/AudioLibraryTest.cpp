@@ -313,7 +313,11 @@ TEST_F(AudioLibraryTest, URLStreamsWithoutASizeKnowTheirLengthOnceWholeAndSeek)
                 return GLog.DownloadEnded;
             })) << context;
             const auto whole = static_cast<std::int64_t>(seconds * BytesPerSecond);
-            EXPECT_NEAR(static_cast<double>(ChannelGetLength(channel)), whole, whole * 0.1) << context;
+            // The download's end reaches the stream's own thread a moment later.
+            EXPECT_TRUE(TestEnvironment::WaitFor([&] {
+                return std::abs(static_cast<double>(ChannelGetLength(channel) - whole)) <= whole * 0.1;
+            })) << context
+                << ": " << ChannelGetLength(channel) << " for " << whole;
             ASSERT_TRUE(ChannelSetPosition(channel, whole - BytesPerSecond / 2)) << context;
             EXPECT_TRUE(isNear(whole - BytesPerSecond / 2)) << context;
 
