@@ -241,6 +241,15 @@ protected:
         return WaitForState(TAudioPlayerState::psPlaying);
     }
 
+    // The long track paused once Seconds of it played: a position that holds still.
+    bool PauseLongTrackAfter(int Seconds)
+    {
+        if (!PlayLongTrack() || !WaitFor([Seconds] { return AudioPlayer->PlayingPosition() >= Seconds; }))
+            return false;
+        AudioPlayer->Pause();
+        return WaitForState(TAudioPlayerState::psPaused);
+    }
+
     void PressKeys(Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
     {
         QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : Form.get();
@@ -484,10 +493,7 @@ TEST_F(MainFormTest, ProgramMovesOfThePositionSliderNeverSeekWhileADragSeeksOnce
 TEST_F(MainFormTest, AClickOnEitherPositionBarSeeksWhereItLands)
 {
     Open();
-    ASSERT_TRUE(PlayLongTrack());
-    ASSERT_TRUE(WaitFor([] { return AudioPlayer->PlayingPosition() >= 1; }));
-    AudioPlayer->Pause();
-    ASSERT_TRUE(WaitForState(TAudioPlayerState::psPaused));
+    ASSERT_TRUE(PauseLongTrackAfter(1));
     const int duration = AudioPlayer->CurrentPlaylistItem()->Duration;
     Form->PlayerControls()->PlaylistButton()->click();
     ASSERT_TRUE(Form->PlaylistPopup()->isVisible());
@@ -719,10 +725,7 @@ TEST_F(MainFormTest, TheBufferAnimationsEndWithTheTrackAndAtAWholeBuffer)
 TEST_F(MainFormTest, BothBarsFollowThePlayersEventsAlike)
 {
     Open();
-    ASSERT_TRUE(PlayLongTrack());
-    ASSERT_TRUE(WaitFor([] { return AudioPlayer->PlayingPosition() >= 2; }));
-    AudioPlayer->Pause();
-    ASSERT_TRUE(WaitForState(TAudioPlayerState::psPaused));
+    ASSERT_TRUE(PauseLongTrackAfter(2));
     const TCustomPlaylistItem &item = *AudioPlayer->CurrentPlaylistItem();
     const int position = AudioPlayer->PlayingPosition();
     struct TBarView

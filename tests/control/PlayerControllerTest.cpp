@@ -84,15 +84,21 @@ protected:
         return GetInstance<TQelmSettings>();
     }
 
-    // The window closes, the program starts again over the same settings file.
-    void Restart()
+    // The program starts again over the same settings file.
+    void StartAgain()
     {
-        Controller->StoreSession();
         Controller.reset();
         Globals.reset();
         Globals = std::make_unique<TGlobalObjects>();
         Stored();
         Open();
+    }
+
+    // The window closes and the program starts again, taking up its session.
+    void Restart()
+    {
+        Controller->StoreSession();
+        StartAgain();
         Controller->RestoreSession();
     }
 
@@ -317,11 +323,7 @@ TEST_F(PlayerControllerTest, TheMuteIsStoredAndAMoveOfTheVolumeUnmutes)
 
     Controller->EndVolumeDrag();
     Controller->SetMuted(true);
-    Controller.reset();
-    Globals.reset();
-    Globals = std::make_unique<TGlobalObjects>();
-    Stored();
-    Open();
+    StartAgain();
     EXPECT_EQ(Controller->Volume(), 30);
     EXPECT_TRUE(Controller->Muted());
     EXPECT_FLOAT_EQ(AudioPlayer->Volume(), 0.30f);
@@ -435,11 +437,7 @@ TEST_F(PlayerControllerTest, ASessionThatCannotBeTakenUpLeavesAStop)
             settings->SetValue(QStringLiteral("RepeatFlag"), TVariant::FromString(QLatin1String(c.Flags)));
             settings->SetValue(QStringLiteral("ShuffleFlag"), TVariant::FromString(QLatin1String(c.Flags)));
         }
-        Controller.reset();
-        Globals.reset();
-        Globals = std::make_unique<TGlobalObjects>();
-        Stored();
-        Open();
+        StartAgain();
         Controller->RestoreSession();
         EXPECT_FALSE(Controller->Repeat()) << c.Name;
         EXPECT_FALSE(Controller->Shuffle()) << c.Name;
