@@ -1479,6 +1479,27 @@ TEST_F(MainFormTest, SizePositionAndTheLastTabAreRemembered)
     EXPECT_TRUE(Layout().LocalTabButton->isChecked());
 }
 
+// The player bar keeps the height it asks for at the window's first size,
+// whatever the page below shows: the lists give way, not the bar.
+TEST_F(MainFormTest, ThePlayerBarKeepsItsHeightOnEveryPage)
+{
+    Open();
+    const auto barWhole = [&] { return Layout().TopArea->height() == Layout().TopArea->sizeHint().height(); };
+    for (QAbstractButton *tab : {Layout().UserTabButton, Layout().SearchTabButton, Layout().LocalTabButton}) {
+        tab->click();
+        EXPECT_TRUE(WaitFor(barWhole)) << tab->objectName().toStdString();
+    }
+    Layout().UserTabButton->click();
+    Form->PlayerControls()->PlayPauseButton()->click();
+    ASSERT_TRUE(WaitForState(TAudioPlayerState::psPlaying));
+    QTest::mouseClick(Form->TitleLabel()->ArtistText(), Qt::LeftButton);
+    TMetaDataViewsManager &views = *Form->MetaDataViews();
+    ASSERT_TRUE(WaitFor([&] { return views.CurrentPagePlaylist() && views.CurrentPagePlaylist()->Count() > 0; },
+        std::chrono::seconds(20)));
+    EXPECT_TRUE(WaitFor(barWhole)) << "with the artist page and its tags";
+    EXPECT_EQ(Form->height(), TMainForm::DefaultClientHeight);
+}
+
 // Each tab's button shows its page and its pointer under itself alone, its
 // list is the one the main bar's Play starts, and its caption and least
 // widths follow the language.
