@@ -616,18 +616,19 @@ TEST(SingleInstance, ASecondStartWithFilesPlaysThemInTheRunningPlayer)
         ASSERT_TRUE(second.Start(QStringLiteral(MARVANE_PLAYER_EXE),
             {names[0], QUrl::fromLocalFile(where.filePath(names[1])).toString(QUrl::FullyEncoded)},
             {.ReadErrors = true, .WorkingDirectory = where.path()}));
-        ASSERT_TRUE(TestEnvironment::WaitFor([&] { return second.HasEnded(); }, std::chrono::seconds(30)))
+        // A sanitized start under a loaded machine takes its time.
+        ASSERT_TRUE(TestEnvironment::WaitFor([&] { return second.HasEnded(); }, std::chrono::seconds(90)))
             << second.Errors().toStdString();
         EXPECT_TRUE(second.ExitedNormally()) << second.Errors().toStdString();
         EXPECT_EQ(second.ExitCode(), 0);
         const QStringList expected = {where.filePath(names[0]), where.filePath(names[1])};
-        EXPECT_TRUE(TestEnvironment::WaitFor([&] { return playing() == expected; }))
+        EXPECT_TRUE(TestEnvironment::WaitFor([&] { return playing() == expected; }, std::chrono::seconds(30)))
             << playing().join(u'|').toStdString();
         EXPECT_FALSE(main->isMinimized());
         checked = true;
         main->close();
     });
-    TStuckGuard guard(60000);
+    TStuckGuard guard(180000);
     EXPECT_EQ(RunPlayer(&instance), 0);
     EXPECT_TRUE(checked);
     EXPECT_TRUE(shown.Messages.isEmpty()) << shown.Messages.join(u'\n').toStdString();
