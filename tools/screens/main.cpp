@@ -660,6 +660,8 @@ void TShooter::TakeAccount()
             PlayerHarness::Click(Need(QStringLiteral("AuthPanelPasswordEditShowButton")));
             // What X11 reports with Caps Lock on: the lock bit on a key.
             QWidget *edit = Need(QStringLiteral("AuthPanelPasswordEdit"));
+            // Without a window manager nothing makes the window active.
+            QApplication::setActiveWindow(edit->window());
             edit->setFocus(Qt::OtherFocusReason);
             QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, 0, 0, 0x2);
             QApplication::sendEvent(edit, &shift);

@@ -122,18 +122,18 @@ void TMetaDataViewsManager::NewHistoryControls()
     auto *row = new QHBoxLayout(FHistoryRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    const auto button = [&](const char *Name, Qt::ArrowType Arrow, bool (TMetaDataViewsManager::*Go)()) {
+    // Their chevrons come with the style, by these names.
+    const auto button = [&](const char *Name, bool (TMetaDataViewsManager::*Go)()) {
         auto *control = new QToolButton(FHistoryRow);
         control->setObjectName(QString::fromLatin1(Name));
-        control->setArrowType(Arrow);
         control->setAutoRaise(true);
         control->setFocusPolicy(Qt::StrongFocus);
         connect(control, &QToolButton::clicked, this, Application::Guarded([this, Go] { (this->*Go)(); }));
         row->addWidget(control, 0, Qt::AlignVCenter);
         return control;
     };
-    FBackButton = button("MetaDataBackButton", Qt::LeftArrow, &TMetaDataViewsManager::Back);
-    FForwardButton = button("MetaDataForwardButton", Qt::RightArrow, &TMetaDataViewsManager::Forward);
+    FBackButton = button("MetaDataBackButton", &TMetaDataViewsManager::Back);
+    FForwardButton = button("MetaDataForwardButton", &TMetaDataViewsManager::Forward);
     row->addWidget(tags, 1);
     // Wherever the focus is among the pages and the strip.
     QWidget *area = FSeam.TabControl->parentWidget() ? FSeam.TabControl->parentWidget() : FSeam.TabControl;
