@@ -125,7 +125,7 @@ bool HasRows(const QString &List)
 TDynamicListPanel *Row(const QString &List, int Index)
 {
     NeedThat(
-        List + QStringLiteral(" rows"), [&] { return HasRows(List); }, 5s);
+        List + QStringLiteral(" rows"), [&] { return HasRows(List); }, 15s);
     if (QScrollBar *bar = ScrollBarOf(List))
         if (Index * RowHeight < bar->value() || (Index + 1) * RowHeight > bar->value() + bar->pageStep())
             bar->setValue(std::max(0, Index * RowHeight - bar->pageStep() / 2));
