@@ -393,8 +393,9 @@ void TAudioPlayer::CopyPlaylist(const TAudioPlaylist *Value)
     FPlaylist->Clear();
     for (int i = 0; i < Value->Count(); ++i)
         FPlaylist->Add(CloneOf(*Value->getItem(i)));
-    FPlaylist->Changed();
+    // Those told of the change may show the list in its order.
     FPlaybackOrder->Refresh(FPlaylist->Count());
+    FPlaylist->Changed();
 }
 
 void TAudioPlayer::PollPosition()
