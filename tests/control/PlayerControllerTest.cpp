@@ -19,8 +19,15 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 using TestEnvironment::WaitFor;
+
+// Titles in failure messages as text.
+void PrintTo(const QString &Text, std::ostream *Stream)
+{
+    *Stream << '"' << Text.toStdString() << '"';
+}
 
 namespace {
 
