@@ -2934,6 +2934,29 @@ TEST_F(MediaControlsTest, PlayerctlDrivesThePlayerAndFollowsItsChanges)
     EXPECT_TRUE(WaitForState(TAudioPlayerState::psStopped));
 }
 
+// The desktop's Next plays the queue first, its metadata naming the queued
+// track, then the list goes on from where it was.
+TEST_F(MediaControlsTest, PlayerctlNextPlaysTheQueueFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenOnBus());
+    Playerctl({QStringLiteral("play")});
+    ASSERT_TRUE(WaitForState(TAudioPlayerState::psPlaying));
+    const TCustomPlaylistItem *queued = Form->UserAudioData().GetPlaylistItemByTrackIndex(3);
+    Form->PlayerController().AddToQueue(*queued);
+    const TCustomPlaylistItem *second = Form->UserAudioData().GetPlaylistItemByTrackIndex(1);
+    for (const TCustomPlaylistItem *next : {queued, second}) {
+        Playerctl({QStringLiteral("next")});
+        ASSERT_TRUE(WaitFor([&] {
+            return AudioPlayer->CurrentPlaylistItem() && AudioPlayer->CurrentPlaylistItem()->EqualsTo(next);
+        })) << next->Title.toStdString();
+        ASSERT_TRUE(WaitForState(TAudioPlayerState::psPlaying));
+        EXPECT_EQ(Playerctl({QStringLiteral("metadata"), QStringLiteral("--format"),
+                      QStringLiteral("{{artist}} - {{title}}")}),
+            next->Artist + QStringLiteral(" - ") + next->Title);
+    }
+    EXPECT_EQ(Form->PlayerController().Queue().Count(), 0);
+}
+
 // The same intents from the window's controls and from the desktop's media
 // controls give the player the same calls: it ends in the same states, and
 // the same values are stored.
