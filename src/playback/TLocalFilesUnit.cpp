@@ -124,6 +124,11 @@ bool IsAudioFile(const QString &FilePath)
         AudioMimeTypes().begin(), AudioMimeTypes().end(), [&type](const QString &Name) { return type.inherits(Name); });
 }
 
+bool HasLocalFile(const QList<QUrl> &Urls)
+{
+    return std::any_of(Urls.begin(), Urls.end(), [](const QUrl &Url) { return Url.isLocalFile(); });
+}
+
 TCollected Collect(const QList<QUrl> &Urls)
 {
     TCollector collector;

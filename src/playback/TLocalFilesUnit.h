@@ -19,6 +19,8 @@ constexpr int MaxFiles = 10000;
 // The types the audio library decodes here.
 const QStringList &AudioMimeTypes();
 bool IsAudioFile(const QString &FilePath);
+// Whether a drag brings anything of the local disk.
+bool HasLocalFile(const QList<QUrl> &Urls);
 
 struct TCollected
 {

@@ -2585,6 +2585,73 @@ TEST_F(MainFormTest, DroppedFilesAndFoldersPlayTheirAudioFilesInOrder)
     EXPECT_FALSE(enter.isAccepted());
 }
 
+// While something plays, a drop with Shift held, or on the playlist pop-up,
+// adds its files to the play queue, which the pop-up shows and Next plays;
+// a plain drop, or any drop on a stop, plays them.
+TEST_F(MainFormTest, AShiftDropOrADropOnThePopupQueuesWhileSomethingPlays)
+{
+    Open(false);
+    TFileTree tree;
+    tree.Tone(QStringLiteral("playing/1.mp3"));
+    tree.Tone(QStringLiteral("dropped/a.mp3"));
+    tree.Tone(QStringLiteral("dropped/b.mp3"));
+    const QList<QUrl> playing {tree.Url(QStringLiteral("playing"))};
+    const QList<QUrl> dropped {tree.Url(QStringLiteral("dropped"))};
+    const auto drop = [](QWidget *Target, const QList<QUrl> &Urls, Qt::KeyboardModifiers Modifiers) {
+        QMimeData data;
+        data.setUrls(Urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Modifiers);
+        QApplication::sendEvent(Target, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Modifiers);
+        QApplication::sendEvent(Target, &event);
+    };
+    TPlayerController &controller = Form->PlayerController();
+    const struct
+    {
+        const char *Name;
+        bool Playing;
+        bool OnPopup;
+        Qt::KeyboardModifiers Modifiers;
+        bool Queues;
+    } cases[] = {
+        {"Shift on the window while playing", true, false, Qt::ShiftModifier, true},
+        {"on the pop-up while playing", true, true, Qt::NoModifier, true},
+        {"on the window while playing", true, false, Qt::NoModifier, false},
+        {"Shift on the window at a stop", false, false, Qt::ShiftModifier, false},
+        {"on the pop-up at a stop", false, true, Qt::NoModifier, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        AudioPlayer->Stop();
+        while (controller.Queue().Count() > 0)
+            controller.RemoveFromQueue(0);
+        if (c.Playing) {
+            Form->PlayFiles(playing);
+            ASSERT_TRUE(WaitFor([] { return AudioPlayer->State() == TAudioPlayerState::psPlaying; }));
+        }
+        Form->Note()->hide();
+        drop(c.OnPopup ? static_cast<QWidget *>(Form->PlaylistPopup()) : Form.get(), dropped, c.Modifiers);
+        EXPECT_EQ(controller.Queue().Count(), c.Queues ? 2 : 0);
+        EXPECT_EQ(PlayerFiles(),
+            c.Queues ? QStringList {tree.Path(QStringLiteral("playing/1.mp3"))}
+                     : QStringList(
+                         {tree.Path(QStringLiteral("dropped/a.mp3")), tree.Path(QStringLiteral("dropped/b.mp3"))}));
+        EXPECT_EQ(Form->Note()->isVisible() ? Form->Note()->Text() : QString(),
+            c.Queues ? QStringLiteral("Added to the queue: 2.") : QString());
+        EXPECT_EQ(Form->AudioPlaylistListBox()->GetItemsCount(), AudioPlayer->Playlist()->Count() + (c.Queues ? 4 : 0))
+            << "the pop-up shows the queue under its heading";
+        if (c.Queues) {
+            controller.Next();
+            EXPECT_TRUE(WaitFor([&] {
+                const auto *item = dynamic_cast<const TLocalFilePlaylistItem *>(AudioPlayer->CurrentPlaylistItem());
+                return item && item->FilePath == tree.Path(QStringLiteral("dropped/a.mp3"));
+            }));
+            EXPECT_EQ(controller.Queue().Count(), 1);
+        }
+    }
+}
+
 TEST(MainFormEndToEnd, PlayDownloadPlayOfflineDeleteAndExit)
 {
     // A fresh profile: the user signs in through the overlay.
@@ -2886,6 +2953,29 @@ TEST_F(MediaControlsTest, PlayerctlDrivesThePlayerAndFollowsItsChanges)
     EXPECT_EQ(Form->PlayerControls()->VolumeTrackBar()->value(), 40);
     Playerctl({QStringLiteral("stop")});
     EXPECT_TRUE(WaitForState(TAudioPlayerState::psStopped));
+}
+
+// The desktop's Next plays the queue first, its metadata naming the queued
+// track, then the list goes on from where it was.
+TEST_F(MediaControlsTest, PlayerctlNextPlaysTheQueueFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenOnBus());
+    Playerctl({QStringLiteral("play")});
+    ASSERT_TRUE(WaitForState(TAudioPlayerState::psPlaying));
+    const TCustomPlaylistItem *queued = Form->UserAudioData().GetPlaylistItemByTrackIndex(3);
+    Form->PlayerController().AddToQueue(*queued);
+    const TCustomPlaylistItem *second = Form->UserAudioData().GetPlaylistItemByTrackIndex(1);
+    for (const TCustomPlaylistItem *next : {queued, second}) {
+        Playerctl({QStringLiteral("next")});
+        ASSERT_TRUE(WaitFor([&] {
+            return AudioPlayer->CurrentPlaylistItem() && AudioPlayer->CurrentPlaylistItem()->EqualsTo(next);
+        })) << next->Title.toStdString();
+        ASSERT_TRUE(WaitForState(TAudioPlayerState::psPlaying));
+        EXPECT_EQ(Playerctl({QStringLiteral("metadata"), QStringLiteral("--format"),
+                      QStringLiteral("{{artist}} - {{title}}")}),
+            next->Artist + QStringLiteral(" - ") + next->Title);
+    }
+    EXPECT_EQ(Form->PlayerController().Queue().Count(), 0);
 }
 
 // The same intents from the window's controls and from the desktop's media

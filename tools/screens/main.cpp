@@ -14,6 +14,7 @@
 // title with the user, and the tooltips. With --only, only the pictures whose
 // names begin with one of the PREFIXES (separated by commas) are taken.
 #include "app/application/ApplicationUnit.h"
+#include "app/control/TPlayerControllerUnit.h"
 #include "app/shell/TMainFormUnit.h"
 #include "app/shell/TSettingsFormUnit.h"
 #include "app/shell/TUpdateDialogUnit.h"
@@ -26,6 +27,7 @@
 #include "metadata/views/TMetaDataPageViewsUnit.h"
 #include "metadata/views/TMetaDataViewsManagerUnit.h"
 #include "playback/TAudioPlayerUnit.h"
+#include "playback/TAudioPlaylistUnit.h"
 #include "settings/TQelmSettingsUnit.h"
 #include "tracks/lists/TLocalAudioDataUnit.h"
 #include "tracks/lists/TVKAudioDataUnit.h"
@@ -441,9 +443,33 @@ void TShooter::TakeAll()
         PlayerHarness::Pass(300ms); // its opening
     });
 
+    Shoot(QStringLiteral("playlist-popup-queue"),
+        QStringLiteral("The playlist pop-up with two tracks queued under their heading, the list after them"), [&] {
+            auto *main = Find<TMainForm>(QStringLiteral("MainForm"));
+            if (!main || !Shown(QStringLiteral("PlaylistPopup")) || main->UserAudioData().Count() < 3)
+                throw EMissing {QStringLiteral("the pop-up over My Music")};
+            TPlayerController &controller = main->PlayerController();
+            controller.AddToQueue(*main->UserAudioData().Playlist()->getItem(2));
+            controller.PlayNext(*main->UserAudioData().Playlist()->getItem(1));
+            if (QScrollBar *bar = ScrollBarOf(QStringLiteral("AudioPlaylistListBox")))
+                bar->setValue(0);
+            NeedThat(
+                QStringLiteral("the queue's heading in the pop-up"),
+                [] {
+                    const auto rows = Rows(QStringLiteral("AudioPlaylistListBox"));
+                    return !rows.empty() && rows.front()->Index() == 0;
+                },
+                3s);
+            PlayerHarness::Pass(300ms);
+        });
+
     Shoot(QStringLiteral("download-failed"), QStringLiteral("A failed download's note"), [&] {
         if (QWidget *popup = Find(QStringLiteral("PlaylistPopup")); popup && popup->isVisible())
             PlayerHarness::PressKey(popup, Qt::Key_Escape);
+        // The queue of the shot before would play ahead of the tracks the next ones start.
+        if (auto *main = Find<TMainForm>(QStringLiteral("MainForm")))
+            while (main->PlayerController().Queue().Count() > 0)
+                main->PlayerController().RemoveFromQueue(0);
         ShowTab(QStringLiteral("UserTabButton"), QStringLiteral("UserAudioTabItem"));
         PlayerHarness::Click(RowButton(Row(myMusic, BrokenRow), QStringLiteral("downloadButtonstyle")));
         NeedThat(QStringLiteral("WindowNote shown"),

@@ -313,6 +313,7 @@ void TMainForm::InitializeVisualControls()
 
     FPlaylistPopup = new TPlaylistPopup(this);
     FPlaylistPopup->OnClosePopup = [this] { PlaylistPopupClosePopup(); };
+    FPlaylistPopup->OnDropFiles = [this](const QList<QUrl> &Urls) { PlayFiles(Urls, true); };
     FPlaylistControls
         = std::make_unique<TPlaylistControlsPanelWrapper>(this, FPlaylistPopup->ControlsPanel(), FPlaylistPopup);
     FPlaylistControls->setPlayPauseButtonClickEvent([this](QObject *Sender) { PlayPauseButtonClickEvent(Sender); });
@@ -407,6 +408,14 @@ void TMainForm::InitializeListBoxes()
     FAudioPlaylistListBox->SetItemHeight(24);
     FAudioPlaylistListBox->InitializeWhenShown();
     FAudioPlaylistListBox->SetData(AudioPlayer->Playlist());
+    FAudioPlaylistListBox->SetQueue(&FPlayerController->Queue());
+    FAudioPlaylistListBox->OnRemoveQueued = [this](int Index) { FPlayerController->RemoveFromQueue(Index); };
+    FAudioPlaylistListBox->OnMoveQueued = [this](int From, int To) { FPlayerController->MoveInQueue(From, To); };
+    // The pop-up shows what will play, in the order it will.
+    connect(FPlayerController.get(), &TPlayerController::QueueChanged, this,
+        [this] { FAudioPlaylistListBox->OrderChanged(); });
+    connect(FPlayerController.get(), &TPlayerController::ShuffleChanged, this,
+        [this] { FAudioPlaylistListBox->OrderChanged(); });
 }
 
 void TMainForm::InitializeMetaViews()
@@ -772,7 +781,7 @@ void TMainForm::PlayerConnectionStartEvent()
             FVKUserAudioListBox->ScrollToItem(FUserAudioData->IndexByAID(item->OwnerID, item->AID));
             FVKSearchAudioListBox->ScrollToItem(FSearchAudioData->IndexByAID(item->OwnerID, item->AID));
         }
-        FAudioPlaylistListBox->ScrollToItem(AudioPlayer->CurrentPlaylistIndex());
+        FAudioPlaylistListBox->ScrollToItem(FAudioPlaylistListBox->RowOfTrack(AudioPlayer->CurrentPlaylistIndex()));
     }
     RepaintPlayingItems();
 }
@@ -790,7 +799,7 @@ void TMainForm::PlayerStartPlayingLocalFileEvent()
     if (AudioPlayer->RequestedByUser()) {
         if (const auto *local = dynamic_cast<const TCustomVKAudioPlaylistItem *>(AudioPlayer->CurrentPlaylistItem()))
             FLocalAudioListBox->ScrollToItem(FLocalAudioData->FindTrackByAID(local->AID, local->OwnerID));
-        FAudioPlaylistListBox->ScrollToItem(AudioPlayer->CurrentPlaylistIndex());
+        FAudioPlaylistListBox->ScrollToItem(FAudioPlaylistListBox->RowOfTrack(AudioPlayer->CurrentPlaylistIndex()));
     }
     RepaintPlayingItems();
 }
@@ -1281,15 +1290,22 @@ void TMainForm::closeEvent(QCloseEvent *Event)
     QCoreApplication::quit();
 }
 
-void TMainForm::PlayFiles(const QList<QUrl> &Urls)
+void TMainForm::PlayFiles(const QList<QUrl> &Urls, bool ToQueue)
 {
     const LocalFiles::TCollected found = LocalFiles::Collect(Urls);
-    if (found.Playlist->Count() > 0 && AudioPlayer)
+    const bool queued
+        = ToQueue && found.Playlist->Count() > 0 && AudioPlayer && AudioPlayer->State() != TAudioPlayerState::psStopped;
+    if (queued)
+        FPlayerController->AddToQueue(*found.Playlist);
+    else if (found.Playlist->Count() > 0 && AudioPlayer)
         FPlayerController->PlayList(*found.Playlist, 0);
     // Said after the start, so that it stays over a failed first file's note.
     QStringList notes;
     if (found.Playlist->Count() == 0)
         notes.append(Text(QStringLiteral("MF_NoAudioFiles_Note")));
+    if (queued)
+        notes.append(Text(QStringLiteral("MF_FilesQueued_Note"))
+                         .replace(QStringLiteral("%d"), QString::number(found.Playlist->Count())));
     if (found.Cut)
         notes.append(Text(QStringLiteral("MF_FilesCut_Note"))
                          .replace(QStringLiteral("%d"), QString::number(LocalFiles::MaxFiles)));
@@ -1302,13 +1318,13 @@ void TMainForm::PlayFiles(const QList<QUrl> &Urls)
 
 void TMainForm::dragEnterEvent(QDragEnterEvent *Event)
 {
-    const QList<QUrl> urls = Event->mimeData()->urls();
-    if (std::any_of(urls.begin(), urls.end(), [](const QUrl &Url) { return Url.isLocalFile(); }))
+    if (LocalFiles::HasLocalFile(Event->mimeData()->urls()))
         Event->acceptProposedAction();
 }
 
 void TMainForm::dropEvent(QDropEvent *Event)
 {
     Event->acceptProposedAction();
-    PlayFiles(Event->mimeData()->urls());
+    // Shift held: into the queue, as a drop on the pop-up.
+    PlayFiles(Event->mimeData()->urls(), Event->modifiers().testFlag(Qt::ShiftModifier));
 }

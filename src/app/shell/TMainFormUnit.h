@@ -110,8 +110,9 @@ public:
     // session is ending and nobody would answer a question.
     void CloseWithoutAsking();
     // Plays the audio files among Urls (folders walked) as a list of their
-    // own, with a note of what was left out.
-    void PlayFiles(const QList<QUrl> &Urls);
+    // own, with a note of what was left out; with ToQueue, while something
+    // plays, adds them to the play queue instead.
+    void PlayFiles(const QList<QUrl> &Urls, bool ToQueue = false);
 
     // The asking of the destructive actions; the default asks with a message box.
     std::function<bool(const QString &Question)> ConfirmProc;

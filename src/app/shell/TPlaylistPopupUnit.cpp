@@ -1,9 +1,12 @@
 #include "app/shell/TPlaylistPopupUnit.h"
 
+#include "playback/TLocalFilesUnit.h"
 #include "ui/StyleResourceUnit.h"
 
+#include <QDropEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QScreen>
 #include <QScrollBar>
 
@@ -13,6 +16,7 @@ TPlaylistPopup::TPlaylistPopup(QWidget *Parent) : QFrame(Parent, Qt::Popup)
     setProperty(StyleLookupProperty, QStringLiteral("playlistPopupstyle"));
     setAttribute(Qt::WA_StyledBackground);
     resize(PopupWidth, PopupHeight);
+    setAcceptDrops(true);
     auto *layout = new QGridLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
@@ -64,4 +68,17 @@ void TPlaylistPopup::keyPressEvent(QKeyEvent *Event)
         return;
     }
     QFrame::keyPressEvent(Event);
+}
+
+void TPlaylistPopup::dragEnterEvent(QDragEnterEvent *Event)
+{
+    if (LocalFiles::HasLocalFile(Event->mimeData()->urls()))
+        Event->acceptProposedAction();
+}
+
+void TPlaylistPopup::dropEvent(QDropEvent *Event)
+{
+    Event->acceptProposedAction();
+    if (OnDropFiles)
+        OnDropFiles(Event->mimeData()->urls());
 }

@@ -2,12 +2,16 @@
 
 #include <QFrame>
 
+#include <QList>
+#include <QUrl>
+
 #include <functional>
 
 class QScrollBar;
 
 // The pop-up with the player's playlist: a control panel above the list.
-// It opens at an anchor and closes on a click elsewhere or on Esc.
+// It opens at an anchor and closes on a click elsewhere or on Esc. Files
+// dropped on it go to the window, to be queued.
 class TPlaylistPopup : public QFrame
 {
     Q_OBJECT
@@ -24,9 +28,12 @@ public:
     // Opens below Anchor, moved by the offsets and kept on Anchor's screen.
     void PopupAt(QWidget *Anchor, int HorizontalOffset, int VerticalOffset);
     std::function<void()> OnClosePopup;
+    std::function<void(const QList<QUrl> &Urls)> OnDropFiles;
 
 protected:
     void hideEvent(QHideEvent *Event) override;
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
 
 private:
