@@ -13,14 +13,14 @@
 // decoding goes).
 //
 // Handles are never 0 for a live stream; 0 means failure or none. Byte
-// positions count the decoded PCM below; -1 means failure.
+// positions count the PCM below; -1 means failure.
 namespace AudioLibrary {
 
-// The decoded PCM: signed 16-bit little-endian stereo at 44.1 kHz.
+// The PCM that byte positions count, whatever the file's own format and what
+// the output plays: signed 16-bit stereo at 44.1 kHz.
 inline constexpr int SampleRate = 44100;
 inline constexpr int Channels = 2;
 inline constexpr int SampleSize = 2;
-inline constexpr const char *SampleFormat = "S16LE";
 inline constexpr int BytesPerFrame = Channels * SampleSize;
 inline constexpr std::int64_t BytesPerSecond = std::int64_t(SampleRate) * BytesPerFrame;
 

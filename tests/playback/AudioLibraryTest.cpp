@@ -533,7 +533,7 @@ TEST(AudioLibrary, TheVolumeScalesTheSoundThatReachesTheOutput)
         const QString path = dir.filePath(QStringLiteral("volume-%1.raw").arg(Volume));
         int loudest = -1;
         {
-            TAudioSinkOverride sink("filesink sync=false location=\"" + path.toUtf8() + '"');
+            TAudioSinkOverride sink(RawSoundFileSink(path, "sync=false"));
             if (!Init())
                 return loudest;
             const THandle channel = StreamCreateFile(AudioFixture("tone1s.mp3"));
@@ -706,7 +706,7 @@ TEST(AudioLibrary, ASeekIntoAVariableRateFileWithoutAMapLandsWhereItSays)
         // Played in real time into a file, written as it goes; each seek
         // empties it.
         const QString output = dir.filePath(QStringLiteral("sweep.raw"));
-        TAudioSinkOverride sink("filesink buffer-mode=unbuffered location=\"" + output.toUtf8() + '"');
+        TAudioSinkOverride sink(RawSoundFileSink(output, "buffer-mode=unbuffered"));
         ASSERT_TRUE(Init());
         {
             std::lock_guard guard(GLog.Lock);

@@ -134,3 +134,10 @@ TAudioSinkOverride::~TAudioSinkOverride()
 {
     qputenv("MARVANE_AUDIO_SINK", FSaved);
 }
+
+QByteArray RawSoundFileSink(const QString &Path, const QByteArray &Options)
+{
+    // The output takes the track's own format when the sink does.
+    return "audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! filesink " + Options
+        + " location=\"" + Path.toUtf8() + '"';
+}
