@@ -301,7 +301,8 @@ bool TAudioStream::Pause()
 
 void TAudioStream::SetVolume(double Volume)
 {
-    g_object_set(FImpl->VolumeControl, "volume", std::clamp(Volume, 0.0, 1.0), nullptr);
+    if (FImpl->VolumeControl)
+        g_object_set(FImpl->VolumeControl, "volume", std::clamp(Volume, 0.0, 1.0), nullptr);
 }
 
 double TAudioStream::Volume() const
