@@ -1,10 +1,13 @@
 // Start-up latency of a track from a file and from a loopback URL, and the
 // cost of playing (CPU share of one core, resident memory), on the null
-// output in real time. Each figure is the median of 20 or more runs.
+// output in real time. Each figure is the median of 20 or more runs. The floor
+// of playing is gst-launch's playbin of the same file to a synchronised null
+// output, measured in the same windows as ours.
 #include "app/globals/TGlobalObjectsUnit.h"
 #include "playback/TAudioPlayerUnit.h"
 #include "playback/TAudioPlaylistUnit.h"
 #include "support/BenchReport.h"
+#include "support/ChildProcess.h"
 #include "support/TestHTTPServer.h"
 #include "tracks/records/QelmTypesUnit.h"
 
@@ -12,19 +15,21 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
+#include <QUrl>
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include <time.h>
+
 namespace {
 
 const QString Track = QStringLiteral(MARVANE_BENCH_TRACK);
+const QString GstLaunch = QStringLiteral(MARVANE_BENCH_GST_LAUNCH);
 constexpr int Runs = 25;
 
 using TClock = std::chrono::steady_clock;
@@ -34,12 +39,14 @@ double Seconds(TClock::duration Duration)
     return std::chrono::duration<double>(Duration).count();
 }
 
-double CPUSeconds()
+// The CPU time of a whole process, every thread's (0: this one).
+double CPUSeconds(pid_t Process = 0)
 {
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    clockid_t clock {};
+    timespec time {};
+    if (clock_getcpuclockid(Process, &clock) != 0 || clock_gettime(clock, &time) != 0)
+        return 0;
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
 }
 
 double ResidentMB()
@@ -134,19 +141,41 @@ void StartURL(benchmark::State &State)
 
 void Playing(benchmark::State &State)
 {
+    // One for all repetitions, started by the first.
+    static TChildProcess floor;
+    bool started = false;
+    if (floor.Pid() == 0) {
+        if (!floor.Start(GstLaunch,
+                {QStringLiteral("-q"), QStringLiteral("playbin"),
+                    QStringLiteral("uri=") + QUrl::fromLocalFile(Track).toString(),
+                    QStringLiteral("audio-sink=fakesink sync=true")})) {
+            State.SkipWithError("gst-launch did not start");
+            return;
+        }
+        started = true;
+    }
     if (AudioPlayer->State() != TAudioPlayerState::psPlaying) {
         PlayItem(FileItem());
-        TWait().Run(300);
+        started = true;
     }
+    // Past both start-ups.
+    if (started)
+        TWait().Run(1000);
     double cpuPercent = 0;
+    double floorPercent = 0;
     for (auto _ : State) {
         const double cpu = CPUSeconds();
+        const double floorCPU = CPUSeconds(floor.Pid());
         const auto start = TClock::now();
         TWait().Run(1000);
         const double wall = Seconds(TClock::now() - start);
         State.SetIterationTime(wall);
         cpuPercent = (CPUSeconds() - cpu) / wall * 100;
+        floorPercent = (CPUSeconds(floor.Pid()) - floorCPU) / wall * 100;
     }
+    if (floor.HasEnded())
+        State.SkipWithError("gst-launch ended before the measurement did");
+    State.counters["floor_cpu_percent"] = floorPercent;
     State.counters["cpu_percent"] = cpuPercent;
     State.counters["rss_mb"] = ResidentMB();
 }
@@ -193,6 +222,10 @@ int main(int argc, char **argv)
     if (reporter.Has("Playing")) {
         Figure("audio.cpu_percent_playing", reporter.Counter("Playing", "cpu_percent"), "%");
         Figure("audio.rss_playing_mb", reporter.Counter("Playing", "rss_mb"), "MB");
+        const double floor = reporter.Counter("Playing", "floor_cpu_percent");
+        Figure("audio.gst_floor_cpu_percent", floor, "%");
+        if (floor > 0)
+            Figure("audio.cpu_playing_to_floor", reporter.Counter("Playing", "cpu_percent") / floor, "x");
     }
     return 0;
 }

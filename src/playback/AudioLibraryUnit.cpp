@@ -131,12 +131,14 @@ void StreamEnded(THandle Channel)
     });
 }
 
-THandle Register(std::unique_ptr<TStreamDownload> Download, const QByteArray &URI, TConnectionAbort *Abort = nullptr)
+THandle Register(
+    std::unique_ptr<TStreamDownload> Download, const QByteArray &URI, float Volume, TConnectionAbort *Abort = nullptr)
 {
     if (!GSyncThread)
         return 0;
     const THandle handle = NewHandle();
     auto stream = std::make_shared<TAudioStream>(GSinkDescription, URI, std::move(Download));
+    stream->SetVolume(Volume);
     stream->SetOnEnd([handle] { StreamEnded(handle); });
     if (Abort)
         Abort->SetAction([stream] { stream->Abort(); });
@@ -210,7 +212,8 @@ bool SetConfig(TConfigOption Option, std::uint32_t Value)
     return false;
 }
 
-THandle StreamCreateURL(const QString &URL, TDownloadProc Proc, std::uint32_t User, TConnectionAbort *Abort)
+THandle StreamCreateURL(
+    const QString &URL, TDownloadProc Proc, std::uint32_t User, TConnectionAbort *Abort, float Volume)
 {
     if (!GSyncThread)
         return 0;
@@ -221,15 +224,15 @@ THandle StreamCreateURL(const QString &URL, TDownloadProc Proc, std::uint32_t Us
                 Proc(Buffer, Length, User);
         },
         std::chrono::milliseconds(GNetTimeout.load()));
-    return Register(std::move(download), QByteArrayLiteral("appsrc://"), Abort);
+    return Register(std::move(download), QByteArrayLiteral("appsrc://"), Volume, Abort);
 }
 
-THandle StreamCreateFile(const QString &FilePath)
+THandle StreamCreateFile(const QString &FilePath, float Volume)
 {
     if (FilePath.isEmpty())
         return 0;
     // A file URL is always absolute: a relative path would be read from the root.
-    return Register(nullptr, QUrl::fromLocalFile(QFileInfo(FilePath).absoluteFilePath()).toEncoded());
+    return Register(nullptr, QUrl::fromLocalFile(QFileInfo(FilePath).absoluteFilePath()).toEncoded(), Volume);
 }
 
 std::int64_t StreamGetFilePosition(THandle Channel, TFilePosition Mode)

@@ -13,14 +13,14 @@
 // decoding goes).
 //
 // Handles are never 0 for a live stream; 0 means failure or none. Byte
-// positions count the decoded PCM below; -1 means failure.
+// positions count the PCM below; -1 means failure.
 namespace AudioLibrary {
 
-// The decoded PCM: signed 16-bit little-endian stereo at 44.1 kHz.
+// The PCM that byte positions count, whatever the file's own format and what
+// the output plays: signed 16-bit stereo at 44.1 kHz.
 inline constexpr int SampleRate = 44100;
 inline constexpr int Channels = 2;
 inline constexpr int SampleSize = 2;
-inline constexpr const char *SampleFormat = "S16LE";
 inline constexpr int BytesPerFrame = Channels * SampleSize;
 inline constexpr std::int64_t BytesPerSecond = std::int64_t(SampleRate) * BytesPerFrame;
 
@@ -64,10 +64,13 @@ bool SetConfig(TConfigOption Option, std::uint32_t Value);
 // Returns once the server has answered and the start of the file has been
 // read and decoded. Redirects are followed; an error status, a refused
 // connection, a file that holds no audio, or Abort give 0. A server that
-// sends no size is played all the same.
-THandle StreamCreateURL(const QString &URL, TDownloadProc Proc, std::uint32_t User, TConnectionAbort *Abort = nullptr);
+// sends no size is played all the same. Volume: as ChannelSetVolume; the
+// start is decoded at it, so a stream that is to sound at another volume (or
+// none) from its first block is opened at that volume.
+THandle StreamCreateURL(
+    const QString &URL, TDownloadProc Proc, std::uint32_t User, TConnectionAbort *Abort = nullptr, float Volume = 1);
 // A relative path is taken from the current folder.
-THandle StreamCreateFile(const QString &FilePath);
+THandle StreamCreateFile(const QString &FilePath, float Volume = 1);
 // fpStart: where the stream begins in the file (0); fpEnd: the file's size, 0
 // when the server gave none. -1 for no such URL stream.
 std::int64_t StreamGetFilePosition(THandle Channel, TFilePosition Mode);

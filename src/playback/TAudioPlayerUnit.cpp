@@ -119,7 +119,7 @@ void TAudioPlayer::PlayURL(const QString &URL)
     if (FState != TAudioPlayerState::psStopped)
         FreeChannel(false);
     AbortConnections();
-    auto *trackPlayer = new TVKAudioTrackPlayer(URL);
+    auto *trackPlayer = new TVKAudioTrackPlayer(URL, StreamVolume());
     trackPlayer->SetStartCallback([this](TObject *Sender) { ConnectionStarted(Sender); });
     // A connection still under way stops counting first, then the count restarts.
     FLastCreatedVKAudioTrackPlayerID = trackPlayer->ID();
@@ -181,7 +181,7 @@ void TAudioPlayer::PlayLocalFile(const QString &FilePath, bool FailureGoesOn)
         FreeChannel(false);
     // A connection still under way must not start playing over this file.
     AbortConnections();
-    TLocalTrackPlayer trackPlayer(FilePath);
+    TLocalTrackPlayer trackPlayer(FilePath, StreamVolume());
     trackPlayer.Start(true);
     if (trackPlayer.ResultCode() == TTrackPlayerResult::trOpened) {
         FChannel = trackPlayer.Channel();
@@ -209,7 +209,8 @@ void TAudioPlayer::PlayLocalFile(const QString &FilePath, bool FailureGoesOn)
 void TAudioPlayer::StartChannel(bool Paused)
 {
     FState = Paused ? TAudioPlayerState::psPaused : TAudioPlayerState::psPlaying;
-    AudioLibrary::ChannelSetVolume(FChannel, FMuteFlag ? 0 : FVolume);
+    // The volume may have changed while the track connected.
+    AudioLibrary::ChannelSetVolume(FChannel, StreamVolume());
     FPlayingPosition = 0;
     if (Paused)
         return;
@@ -367,7 +368,7 @@ void TAudioPlayer::SetMuteFlag(bool Value)
         return;
     FMuteFlag = Value;
     if (FChannel != 0)
-        AudioLibrary::ChannelSetVolume(FChannel, FMuteFlag ? 0 : FVolume);
+        AudioLibrary::ChannelSetVolume(FChannel, StreamVolume());
     OnChange.InvokeEvents(this, TAudioPlayerChange::pcVolume);
 }
 

@@ -138,6 +138,8 @@ private:
     friend void SyncEndCallBack(std::uint32_t Handle, std::uint32_t Channel, std::uint32_t Data, std::uint32_t User);
 
     void StartChannel(bool Paused);
+    // What the stream plays at: the volume, or none while muted.
+    float StreamVolume() const { return FMuteFlag ? 0 : FVolume; }
     // The current track's stream failed: says so and goes on to the next track.
     void StreamFailed();
     // Gives up every connection under way; their results change nothing.

@@ -59,13 +59,6 @@ GstElement *CreateSink(const QByteArray &Description)
     return sink;
 }
 
-// The fixed format before the sink, so that positions always count the same PCM.
-GstCaps *OutputCaps()
-{
-    return gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, AudioLibrary::SampleFormat, "rate", G_TYPE_INT,
-        AudioLibrary::SampleRate, "channels", G_TYPE_INT, AudioLibrary::Channels, "layout", G_TYPE_STRING,
-        "interleaved", nullptr);
-}
 } // namespace
 
 struct TAudioStream::TImpl
@@ -201,24 +194,20 @@ void TAudioStream::SetOnEnd(std::function<void()> OnEnd)
     FImpl->OnEnd = std::move(OnEnd);
 }
 
-// Converter, volume, resampler and the fixed format before the sink; a probe
-// behind them follows how far decoding has come.
+// The volume before the sink, behind playbin's own converter and resampler,
+// which take the sound to a format the sink takes and pass it through
+// untouched when it already does. A probe behind the volume follows how far
+// decoding has come.
 GstElement *TAudioStream::TImpl::CreateOutput(GstElement *Sink)
 {
     GstElement *bin = gst_bin_new(nullptr);
-    GstElement *convert = gst_element_factory_make("audioconvert", nullptr);
     VolumeControl = gst_element_factory_make("volume", nullptr);
-    GstElement *resample = gst_element_factory_make("audioresample", nullptr);
-    GstElement *filter = gst_element_factory_make("capsfilter", nullptr);
-    GstCaps *caps = OutputCaps();
-    g_object_set(filter, "caps", caps, nullptr);
-    gst_caps_unref(caps);
-    gst_bin_add_many(GST_BIN(bin), convert, VolumeControl, resample, filter, Sink, nullptr);
-    gst_element_link_many(convert, VolumeControl, resample, filter, Sink, nullptr);
-    GstPad *input = gst_element_get_static_pad(convert, "sink");
+    gst_bin_add_many(GST_BIN(bin), VolumeControl, Sink, nullptr);
+    gst_element_link(VolumeControl, Sink);
+    GstPad *input = gst_element_get_static_pad(VolumeControl, "sink");
     gst_element_add_pad(bin, gst_ghost_pad_new("sink", input));
     gst_object_unref(input);
-    GstPad *output = gst_element_get_static_pad(filter, "src");
+    GstPad *output = gst_element_get_static_pad(VolumeControl, "src");
     gst_pad_add_probe(output,
         static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM), &TImpl::OnProbe,
         this, nullptr);
@@ -312,7 +301,8 @@ bool TAudioStream::Pause()
 
 void TAudioStream::SetVolume(double Volume)
 {
-    g_object_set(FImpl->VolumeControl, "volume", std::clamp(Volume, 0.0, 1.0), nullptr);
+    if (FImpl->VolumeControl)
+        g_object_set(FImpl->VolumeControl, "volume", std::clamp(Volume, 0.0, 1.0), nullptr);
 }
 
 double TAudioStream::Volume() const
@@ -517,10 +507,11 @@ GstPadProbeReturn TAudioStream::TImpl::OnProbe(GstPad *, GstPadProbeInfo *Info, 
     if (Info->type & GST_PAD_PROBE_TYPE_BUFFER) {
         GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(Info);
         if (GST_BUFFER_PTS_IS_VALID(buffer)) {
+            // Decoders and converters give every block its duration; the
+            // format here is whatever the sink takes, so the size tells nothing.
             GstClockTime end = GST_BUFFER_PTS(buffer);
-            end += GST_BUFFER_DURATION_IS_VALID(buffer)
-                ? GST_BUFFER_DURATION(buffer)
-                : BytesToTime(static_cast<std::int64_t>(gst_buffer_get_size(buffer)));
+            if (GST_BUFFER_DURATION_IS_VALID(buffer))
+                end += GST_BUFFER_DURATION(buffer);
             const guint64 streamTime = gst_segment_to_stream_time(&segment, GST_FORMAT_TIME, end);
             if (streamTime != GST_CLOCK_TIME_NONE)
                 self->DecodedEnd = static_cast<std::int64_t>(streamTime);

@@ -5,7 +5,7 @@
 
 void TLocalTrackPlayer::Execute()
 {
-    FChannel = AudioLibrary::StreamCreateFile(FFilePath);
+    FChannel = AudioLibrary::StreamCreateFile(FFilePath, FVolume);
     if (FChannel == 0) {
         FResultCode = TTrackPlayerResult::trFailed;
         return;

@@ -5,11 +5,12 @@
 
 #include <cstdint>
 
-// Opens a saved track's file and attaches the player's end notification.
+// Opens a saved track's file at the player's volume and attaches its end
+// notification.
 class TLocalTrackPlayer : public TThreadedObject
 {
 public:
-    explicit TLocalTrackPlayer(QString AFilePath) : FFilePath(std::move(AFilePath)) { }
+    TLocalTrackPlayer(QString AFilePath, float AVolume) : FFilePath(std::move(AFilePath)), FVolume(AVolume) { }
 
     std::uint32_t Channel() const { return FChannel; }
     TTrackPlayerResult ResultCode() const { return FResultCode; }
@@ -19,6 +20,7 @@ protected:
 
 private:
     QString FFilePath;
+    float FVolume;
     std::uint32_t FChannel = 0;
     TTrackPlayerResult FResultCode = TTrackPlayerResult::trFailed;
 };

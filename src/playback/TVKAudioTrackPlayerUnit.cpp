@@ -12,7 +12,7 @@ void TVKAudioTrackPlayer::AbortConnection()
 void TVKAudioTrackPlayer::Execute()
 {
     // The player counts only the blocks of the track player it started last.
-    FChannel = AudioLibrary::StreamCreateURL(FURL, &DownloadProcCallBack, ID(), &FConnectionAbort);
+    FChannel = AudioLibrary::StreamCreateURL(FURL, &DownloadProcCallBack, ID(), &FConnectionAbort, FVolume);
     if (FChannel == 0) {
         FResultCode = IsAborted() ? TTrackPlayerResult::trAborted : TTrackPlayerResult::trFailed;
         return;

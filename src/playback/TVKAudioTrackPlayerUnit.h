@@ -6,13 +6,13 @@
 
 #include <cstdint>
 
-// Connects to a VK track's stream URL and attaches the player's download and
-// end notifications. An abort through AbortConnection ends a connection under
-// way at once.
+// Connects to a VK track's stream URL at the player's volume and attaches the
+// player's download and end notifications. An abort through AbortConnection
+// ends a connection under way at once.
 class TVKAudioTrackPlayer : public TThreadedObject
 {
 public:
-    explicit TVKAudioTrackPlayer(QString AURL) : FURL(std::move(AURL)) { }
+    TVKAudioTrackPlayer(QString AURL, float AVolume) : FURL(std::move(AURL)), FVolume(AVolume) { }
 
     TTrackPlayerResult ResultCode() const { return FResultCode; }
     // Any thread: aborts, and gives up the connection under way.
@@ -27,6 +27,7 @@ private:
     TTrackPlayerResult FResultCode = TTrackPlayerResult::trFailed;
     std::uint32_t FChannel = 0;
     QString FURL;
+    float FVolume;
     std::int64_t FFileSize = 0;
     AudioLibrary::TConnectionAbort FConnectionAbort;
 };

@@ -531,11 +531,10 @@ TEST(AudioLibrary, TheVolumeScalesTheSoundThatReachesTheOutput)
     QTemporaryDir dir;
     const auto loudestSample = [&](float Volume) {
         const QString path = dir.filePath(QStringLiteral("volume-%1.raw").arg(Volume));
-        int loudest = -1;
         {
-            TAudioSinkOverride sink("filesink sync=false location=\"" + path.toUtf8() + '"');
+            TAudioSinkOverride sink(RawSoundFileSink(path, "sync=false"));
             if (!Init())
-                return loudest;
+                return -1;
             const THandle channel = StreamCreateFile(AudioFixture("tone1s.mp3"));
             GLog.Ends = 0;
             if (channel != 0 && ChannelSetVolume(channel, Volume) && ChannelSetSyncEnd(channel, &RecordEnd, 0) != 0
@@ -544,16 +543,7 @@ TEST(AudioLibrary, TheVolumeScalesTheSoundThatReachesTheOutput)
             StreamFree(channel);
             Free();
         }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return loudest;
-        const QByteArray samples = file.readAll();
-        for (qsizetype i = 0; i + 1 < samples.size(); i += 2) {
-            const auto sample
-                = static_cast<qint16>(static_cast<quint8>(samples[i]) | static_cast<quint8>(samples[i + 1]) << 8);
-            loudest = std::max(loudest, std::abs(int(sample)));
-        }
-        return loudest;
+        return LoudestSample(path);
     };
     const int full = loudestSample(1.0f);
     const int quarter = loudestSample(0.25f);
@@ -706,7 +696,7 @@ TEST(AudioLibrary, ASeekIntoAVariableRateFileWithoutAMapLandsWhereItSays)
         // Played in real time into a file, written as it goes; each seek
         // empties it.
         const QString output = dir.filePath(QStringLiteral("sweep.raw"));
-        TAudioSinkOverride sink("filesink buffer-mode=unbuffered location=\"" + output.toUtf8() + '"');
+        TAudioSinkOverride sink(RawSoundFileSink(output, "buffer-mode=unbuffered"));
         ASSERT_TRUE(Init());
         {
             std::lock_guard guard(GLog.Lock);

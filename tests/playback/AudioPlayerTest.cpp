@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -491,6 +493,73 @@ TEST_F(AudioPlayerRealTimeTest, UnmuteRestoresThePlayingStreamsVolume)
     AudioPlayer->SetMuteFlag(true);
     AudioPlayer->SetVolume(0.75f);
     EXPECT_FLOAT_EQ(AudioLibrary::ChannelGetVolume(channel), 0.75f) << "a new volume unmutes the stream";
+}
+
+// The player's output added to a file as raw sound, as fast as it decodes.
+class AudioPlayerOutputTest : public AudioPlayerTest
+{
+protected:
+    AudioPlayerOutputTest() : AudioPlayerTest(Sink().constData()) { }
+    void TearDown() override
+    {
+        AudioPlayerTest::TearDown();
+        QFile::remove(Output());
+    }
+    static QString Output()
+    {
+        static const QTemporaryDir dir;
+        return dir.filePath(QStringLiteral("output.raw"));
+    }
+    static const QByteArray &Sink()
+    {
+        static const QByteArray sink = RawSoundFileSink(Output(), "sync=false append=true");
+        return sink;
+    }
+};
+
+// A track sounds at the player's volume from its first block on: not at all
+// while muted, a quarter as loud at a quarter; from a file or a download. A
+// list of one track plays it again and again.
+TEST_F(AudioPlayerOutputTest, ATrackSoundsAtThePlayersVolumeFromItsFirstBlock)
+{
+    TAudioTestServer server;
+    struct TCase
+    {
+        const char *Name;
+        float Volume;
+        bool Muted;
+        bool Download;
+    };
+    const TCase cases[] = {
+        {"full", 1, false, false},
+        {"a quarter", 0.25f, false, false},
+        {"muted", 1, true, false},
+        {"muted, downloaded", 1, true, true},
+        {"a quarter, downloaded", 0.25f, false, true},
+    };
+    std::uint32_t tag = 0;
+    int full = -1;
+    for (const TCase &c : cases) {
+        AudioPlayer->SetVolume(c.Volume);
+        AudioPlayer->SetMuteFlag(c.Muted);
+        const std::string started = c.Download ? "url" : "file";
+        const int starts = FLog.Count(started);
+        // What the track before still writes goes to the file removed.
+        QFile::remove(Output());
+        if (c.Download)
+            PlayList(++tag, Items(VKItem(1, server.URL(QStringLiteral("tone1s.mp3")))));
+        else
+            PlayList(++tag, Items(LocalItem(1, AudioFixture("tone1s.mp3"))));
+        ASSERT_TRUE(WaitForEvent(started, starts + 2)) << c.Name << ": played to its end and again";
+        const int loudest = LoudestSample(Output());
+        if (full < 0) {
+            full = loudest;
+            ASSERT_GT(full, 1000) << "the tone was written";
+        } else if (c.Muted)
+            EXPECT_EQ(loudest, 0) << c.Name;
+        else
+            EXPECT_NEAR(loudest, full * c.Volume, full * 0.02) << c.Name;
+    }
 }
 
 TEST_F(AudioPlayerTest, VolumeAndMuteRules)

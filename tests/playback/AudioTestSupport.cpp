@@ -6,7 +6,9 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 QString AudioFixture(const char *Name)
@@ -133,4 +135,26 @@ TAudioSinkOverride::TAudioSinkOverride(const QByteArray &Description) : FSaved(q
 TAudioSinkOverride::~TAudioSinkOverride()
 {
     qputenv("MARVANE_AUDIO_SINK", FSaved);
+}
+
+QByteArray RawSoundFileSink(const QString &Path, const QByteArray &Options)
+{
+    // The output takes the track's own format when the sink does.
+    return "audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! filesink " + Options
+        + " location=\"" + Path.toUtf8() + '"';
+}
+
+int LoudestSample(const QString &Path)
+{
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray samples = file.readAll();
+    int loudest = -1;
+    for (qsizetype i = 0; i + 1 < samples.size(); i += 2) {
+        const auto sample
+            = static_cast<qint16>(static_cast<quint8>(samples[i]) | static_cast<quint8>(samples[i + 1]) << 8);
+        loudest = std::max(loudest, std::abs(int(sample)));
+    }
+    return loudest;
 }

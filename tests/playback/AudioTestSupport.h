@@ -57,5 +57,12 @@ private:
     QByteArray FSaved;
 };
 
+// A file output of the raw sound in the format the tests read, whatever the
+// track's own: signed 16-bit little-endian stereo at 44.1 kHz. Options go to
+// the file sink.
+QByteArray RawSoundFileSink(const QString &Path, const QByteArray &Options);
+// The loudest sample of such a file; -1 when it cannot be read or holds none.
+int LoudestSample(const QString &Path);
+
 // The null output in fast mode: plays as fast as decoding goes.
 inline constexpr const char *FastSink = "fakesink sync=false";
