@@ -1,6 +1,7 @@
-// From launch to a window: the player showing a My Music of 1,000 tracks from
-// the stand-in, against a bare Qt window of the same build, warm, the two in
-// turn in the same run; the player's memory 5 s after its start and its
+// From launch to a window: the player's first frame with its lists' frames,
+// and the player showing a My Music of 1,000 tracks from the stand-in,
+// against a bare Qt window of the same build, warm, the two in turn in the
+// same run; the player's memory 5 s after its start and its
 // processor use over the 10 s after that, idle with the list shown; and the
 // list scrolled one row at a time in the real window.
 //
@@ -95,11 +96,14 @@ QString SignIn(const QTemporaryDir &Folder)
 struct TStart
 {
     std::optional<double> ShownMs;
+    // The player's first frame, its list not yet filled.
+    std::optional<double> PaintedMs;
     QByteArray Output;
     QByteArray Errors;
 };
 
-// Starts Program and times it from the spawn to the "shown NANOSECONDS" it prints.
+// Starts Program and times it from the spawn to the "shown NANOSECONDS" it
+// prints, and to a "painted NANOSECONDS" printed before it.
 TStart TimeStart(const QString &Program, const QStringList &Arguments, const QStringList &Environment)
 {
     TChildProcess child;
@@ -107,15 +111,19 @@ TStart TimeStart(const QString &Program, const QStringList &Arguments, const QSt
     const auto spawn = std::chrono::steady_clock::now();
     if (!child.Start(Program, Arguments, {.ReadErrors = true, .Environment = Environment}))
         return start;
-    const bool shown = child.WaitFor([&child] { return child.Output().contains('\n'); }, ShowDeadline);
+    child.WaitFor(
+        [&child] { return child.Output().contains("shown ") && child.Output().endsWith('\n'); }, ShowDeadline);
     if (!child.WaitForExit(20s))
         child.Signal(SIGKILL);
     start.Output = child.Output();
     start.Errors = child.Errors();
-    const QList<QByteArray> words = child.Output().split('\n').value(0).split(' ');
-    if (shown && words.value(0) == "shown") {
-        const std::chrono::steady_clock::time_point at {std::chrono::nanoseconds(words.value(1).toLongLong())};
-        start.ShownMs = std::chrono::duration<double, std::milli>(at - spawn).count();
+    for (const QByteArray &line : start.Output.split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() != 2 || (words[0] != "shown" && words[0] != "painted"))
+            continue;
+        const std::chrono::steady_clock::time_point at {std::chrono::nanoseconds(words[1].toLongLong())};
+        (words[0] == "shown" ? start.ShownMs : start.PaintedMs)
+            = std::chrono::duration<double, std::milli>(at - spawn).count();
     }
     return start;
 }
@@ -155,7 +163,7 @@ double CPUSeconds(pid_t Pid)
 // list never showed.
 bool MeasureStarts(TProfiles &Profiles)
 {
-    std::vector<double> window, bare;
+    std::vector<double> window, painted, bare;
     QByteArray missing;
     for (int pair = 0; pair <= Pairs; ++pair) {
         const TStart start = TimeStart(Probe, {}, Profiles.NewProfile());
@@ -171,6 +179,8 @@ bool MeasureStarts(TProfiles &Profiles)
         if (pair > 0) {
             if (start.ShownMs)
                 window.push_back(*start.ShownMs);
+            if (start.PaintedMs)
+                painted.push_back(*start.PaintedMs);
             bare.push_back(*yardstick.ShownMs);
         }
     }
@@ -183,6 +193,10 @@ bool MeasureStarts(TProfiles &Profiles)
         std::printf("startup.window_ms and lists.window_scroll_row_ms not measured: %s\n", missing.constData());
         return false;
     }
+    if (!painted.empty()) {
+        Figure("startup.first_paint_ms", Median(painted), "ms", 1);
+        Figure("startup.first_paint_ratio", Median(painted) / Median(bare), "", 2);
+    }
     Figure("startup.window_ms", Median(window), "ms", 1);
     Figure("startup.window_ratio", Median(window) / Median(bare), "", 2);
     return true;
@@ -191,12 +205,12 @@ bool MeasureStarts(TProfiles &Profiles)
 void MeasureScroll(TProfiles &Profiles)
 {
     const TStart start = TimeStart(Probe, {QStringLiteral("--scroll")}, Profiles.NewProfile());
-    const QList<QByteArray> lines = start.Output.split('\n');
-    if (!start.ShownMs || !lines.value(1).startsWith("scroll-row-ms ")) {
-        std::printf("lists.window_scroll_row_ms not measured: %s\n", start.Errors.trimmed().constData());
-        return;
-    }
-    Figure("lists.window_scroll_row_ms", lines[1].mid(14).toDouble(), "ms", 3);
+    for (const QByteArray &line : start.Output.split('\n'))
+        if (start.ShownMs && line.startsWith("scroll-row-ms ")) {
+            Figure("lists.window_scroll_row_ms", line.mid(14).toDouble(), "ms", 3);
+            return;
+        }
+    std::printf("lists.window_scroll_row_ms not measured: %s\n", start.Errors.trimmed().constData());
 }
 
 // The real program, left alone once started.

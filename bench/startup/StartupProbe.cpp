@@ -1,6 +1,7 @@
 // The player, started as marvane-player starts it, with an eye on its paints:
-// prints "shown NANOSECONDS" (the monotonic clock) once the list surface has
-// painted with all its rows, then ends. With --scroll it then scrolls the list
+// prints "painted NANOSECONDS" (the monotonic clock) for the list surface's
+// first frame, filled or not, and "shown NANOSECONDS" once it has painted
+// with all its rows, then ends. With --scroll it then scrolls the list
 // one row at a time, each step with the repaint a frame costs, and prints
 // "scroll-row-ms MEDIAN" before it ends.
 //
@@ -67,13 +68,19 @@ public:
     TPaintWatch(const TOptions &Options) : FOptions(Options) { }
 
     bool Shown() const { return FShown; }
+    std::chrono::steady_clock::time_point PaintedAt() const { return FPaintedAt; }
     std::chrono::steady_clock::time_point ShownAt() const { return FShownAt; }
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override
     {
-        if (Event->type() == QEvent::Paint && !FPainting && !FShown && Watched->objectName() == FOptions.Surface
-            && RowsLoaded(FOptions)) {
+        if (Event->type() != QEvent::Paint || Watched->objectName() != FOptions.Surface)
+            return false;
+        if (!FFirstPaint) {
+            FFirstPaint = true;
+            QTimer::singleShot(0, this, [this] { FPaintedAt = std::chrono::steady_clock::now(); });
+        }
+        if (!FPainting && !FShown && RowsLoaded(FOptions)) {
             FPainting = true;
             // Once the whole frame is painted and flushed.
             QTimer::singleShot(0, this, [this] {
@@ -86,8 +93,10 @@ protected:
 
 private:
     const TOptions &FOptions;
+    bool FFirstPaint = false;
     bool FPainting = false;
     bool FShown = false;
+    std::chrono::steady_clock::time_point FPaintedAt;
     std::chrono::steady_clock::time_point FShownAt;
 };
 
@@ -140,9 +149,11 @@ int main(int argc, char **argv)
                 QCoreApplication::exit(3);
                 return;
             }
-            std::printf("shown %lld\n",
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::nanoseconds>(watch->ShownAt().time_since_epoch()).count()));
+            const auto nanoseconds = [](std::chrono::steady_clock::time_point At) {
+                return static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(At.time_since_epoch()).count());
+            };
+            std::printf("painted %lld\nshown %lld\n", nanoseconds(watch->PaintedAt()), nanoseconds(watch->ShownAt()));
             std::fflush(stdout);
             qApp->removeEventFilter(watch);
             if (options.Scroll) {

@@ -233,6 +233,10 @@ public:
 
 void Repolish(QWidget *Control)
 {
+    // A control not yet polished takes the sheet once, when it is first
+    // shown or measured: matching the sheet now would be done twice.
+    if (!Control->testAttribute(Qt::WA_WState_Polished))
+        return;
     Control->style()->unpolish(Control);
     Control->style()->polish(Control);
     Control->update();

@@ -11,6 +11,8 @@
 #include "app/shell/TMainFormTooltipUnit.h"
 #include "app/shell/TMainFormUnit.h"
 #include "app/shell/TPlaylistPopupUnit.h"
+#include "app/shell/TSettingsFormUnit.h"
+#include "app/shell/TUpdateDialogUnit.h"
 #include "app/shell/TWindowNoteUnit.h"
 #include "foundation/THierarchicalSingletonUnit.h"
 #include "foundation/TThreadedObjectsManagerUnit.h"
@@ -81,6 +83,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -90,7 +93,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QSet>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -1058,6 +1063,37 @@ TEST_F(MainFormTest, ControlsWithoutTextCarryNamesInTheActiveLanguage)
         EXPECT_NE(named[i]->accessibleName(), english[i]) << named[i]->objectName().toStdString();
     EXPECT_EQ(Layout().UserTabButton->text(), QStringLiteral("Мои аудиозаписи"));
     SelectLanguage(QStringLiteral("en"));
+}
+
+// The sheet names a control class beside a lookup only where every control
+// given that lookup is of that class: any other would lose its look.
+TEST_F(MainFormTest, EveryControlWithALookupIsOfTheClassTheSheetNamesForIt)
+{
+    Open();
+    const QRegularExpression typed(QStringLiteral("(\\w+)\\[styleLookup=\"(\\w+)\"\\]"));
+    QMultiHash<QString, QString> classes;
+    for (const QRegularExpressionMatch &match : typed.globalMatch(qApp->styleSheet()))
+        classes.insert(match.captured(2), match.captured(1));
+    ASSERT_FALSE(classes.isEmpty());
+    auto settings = THandleCreateExceptionForm::CreateForm<TSettingsForm>();
+    TUpdateDialog update(QStringLiteral("9.9"), {QStringLiteral("feature")});
+    QList<QWidget *> controls = Form->findChildren<QWidget *>();
+    controls += settings->findChildren<QWidget *>();
+    controls += update.findChildren<QWidget *>();
+    QSet<QString> seen;
+    for (QWidget *control : controls) {
+        const QString lookup = GetStyleLookup(control);
+        for (const QString &className : classes.values(lookup)) {
+            seen.insert(lookup);
+            EXPECT_TRUE(control->inherits(qPrintable(className)))
+                << control->objectName().toStdString() << " (" << control->metaObject()->className() << ") has "
+                << lookup.toStdString() << ", which the sheet gives to " << className.toStdString();
+        }
+    }
+    // The window's buttons, labels, bars and sections all among them.
+    for (const char *lookup : {"playButtonstyle", "artisttextstyle", "tracktextstyle", "loadingprogressbarstyle",
+             "volumetrackbarstyle", "expanderstyle", "settingsexpanderstyle", "updatedialogheadingstyle"})
+        EXPECT_TRUE(seen.contains(QString::fromLatin1(lookup))) << lookup;
 }
 
 // A failed download leaves the buttons and rows as before it started and

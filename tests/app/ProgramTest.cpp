@@ -383,16 +383,21 @@ TEST(Program, ClosingTheMainWindowEndsItWhileTheSettingsWindowIsOpen)
     TShownErrors shown;
     bool settingsOpen = false;
     QTimer::singleShot(0, [&] {
-        QWidget *main = nullptr;
-        QWidget *settings = nullptr;
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            if (window->objectName() == QLatin1String("MainForm"))
-                main = window;
-            else if (window->objectName() == QLatin1String("SettingsForm"))
-                settings = window;
-        }
-        ASSERT_TRUE(main && settings);
-        settings->show();
+        const auto window = [](const char *Name) -> QWidget * {
+            for (QWidget *candidate : QApplication::topLevelWidgets())
+                if (candidate->objectName() == QLatin1String(Name))
+                    return candidate;
+            return nullptr;
+        };
+        QWidget *main = window("MainForm");
+        ASSERT_TRUE(main);
+        // Made when first asked for, by the header's settings button.
+        EXPECT_EQ(window("SettingsForm"), nullptr);
+        auto *button = main->findChild<QAbstractButton *>(QStringLiteral("settings"));
+        ASSERT_TRUE(button);
+        button->click();
+        QWidget *settings = window("SettingsForm");
+        ASSERT_TRUE(settings);
         settingsOpen = settings->isVisible();
         main->close();
     });

@@ -176,6 +176,37 @@ TEST_F(SettingsFormTest, ALanguageChoiceRewordsBothWindowsAtOnceAndSurvivesARest
     EXPECT_TRUE(Radio(QStringLiteral("ru"))->isChecked());
 }
 
+// The program makes the window when the user first asks for it: it opens
+// in the language and with the values active then, and only once.
+TEST_F(SettingsFormTest, AWindowMadeWhenFirstAskedForOpensInTheActiveLanguageWithTheStoredValues)
+{
+    Settings.reset();
+    int made = 0;
+    Main->MakeSettingsForm = [this, &made]() -> QWidget * {
+        ++made;
+        Settings = THandleCreateExceptionForm::CreateForm<TSettingsForm>();
+        return Settings.get();
+    };
+    GetInstance<TQelmSettings>()->SetTrackNotificationsFlag(false);
+    for (int i = 0; i < LocalizationManager->GetCount(); ++i)
+        if (LocalizationManager->getLocalization(i)->ISOCode() == u"ru")
+            LocalizationManager->SetActiveLocalizationIndex(i);
+    ASSERT_EQ(Main->Layout().SearchTabButton->text(), QStringLiteral("Поиск"));
+
+    ShowSettings();
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(Settings->windowTitle(), QStringLiteral("Настройки Marvane Player"));
+    EXPECT_EQ(UI().CancelButton->text(), QStringLiteral("Отмена"));
+    EXPECT_TRUE(Radio(QStringLiteral("ru"))->isChecked());
+    EXPECT_FALSE(UI().TrackNotificationsCheckBox->isChecked());
+    QTest::mouseClick(UI().CancelButton, Qt::LeftButton);
+    ShowSettings();
+    EXPECT_EQ(made, 1) << "the window is made once";
+    // The language it opened with is taken back for the next test.
+    QTest::mouseClick(Radio(QStringLiteral("en")), Qt::LeftButton);
+    QTest::mouseClick(UI().ApplyButton, Qt::LeftButton);
+}
+
 TEST_F(SettingsFormTest, CancelEscAndClosingPutBackTheLanguageAndFolderTheWindowOpenedWith)
 {
     const QString folder = Folders.Root() + QStringLiteral("/Elsewhere");

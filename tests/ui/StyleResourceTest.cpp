@@ -10,7 +10,12 @@
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
 #include <QWidget>
+
+#include <functional>
 
 namespace {
 
@@ -117,6 +122,56 @@ TEST_F(StyleResourceTest, AControlsOwnLayoutIsKept)
     EXPECT_EQ(gridded.layout(), grid);
     EXPECT_EQ(grid->itemAtPosition(0, 0)->widget(), cell);
     EXPECT_EQ(gridded.findChild<QWidget *>(QStringLiteral("artisttext")), oldParts);
+}
+
+// A lookup given before the control is first shown takes effect when it
+// shows; one given to a shown control takes effect at once. A table of
+// controls of the classes the sheet names, each with what its look sets.
+TEST_F(StyleResourceTest, ALookReachesItsControlWhenShownAndAtOnceWhenChangedOnScreen)
+{
+    struct TCase
+    {
+        const char *Lookup;
+        std::function<QWidget *(QWidget *)> Make;
+        std::function<bool(QWidget *)> Styled;
+    };
+    const auto iconOf = [](int Size) {
+        return [Size](QWidget *Control) {
+            auto *button = static_cast<QAbstractButton *>(Control);
+            return !button->icon().isNull() && button->iconSize() == QSize(Size, Size);
+        };
+    };
+    const auto textColour = [](TStyleColor Role) {
+        return [Role](QWidget *Control) { return Control->palette().color(QPalette::WindowText) == StyleColor(Role); };
+    };
+    const TCase cases[] = {
+        {"playButtonstyle", [](QWidget *Parent) { return new QToolButton(Parent); }, iconOf(28)},
+        {"downloadButtonstyle", [](QWidget *Parent) { return new QPushButton(Parent); }, iconOf(18)},
+        {"titletextstyle", [](QWidget *Parent) { return new QLabel(QStringLiteral("t"), Parent); },
+            textColour(TStyleColor::SecondaryText)},
+        {"playingtracktextstyle", [](QWidget *Parent) { return new QLabel(QStringLiteral("t"), Parent); },
+            textColour(TStyleColor::Accent)},
+        {"artisttextstyle", [](QWidget *Parent) { return new QLabel(QStringLiteral("t"), Parent); },
+            [](QWidget *Control) { return Control->font().bold(); }},
+        {"loadingprogressbarstyle", [](QWidget *Parent) { return new QProgressBar(Parent); },
+            [](QWidget *Control) { return Control->maximumHeight() == 16; }},
+    };
+    for (const TCase &test : cases) {
+        const QString lookup = QString::fromLatin1(test.Lookup);
+        // Given before the window shows.
+        QWidget window;
+        QWidget *early = test.Make(&window);
+        SetStyleLookup(early, lookup);
+        window.show();
+        EXPECT_TRUE(test.Styled(early)) << test.Lookup << " given before the window showed";
+        // Given on screen.
+        QWidget *late = test.Make(&window);
+        late->show();
+        ASSERT_TRUE(late->isVisible());
+        EXPECT_FALSE(test.Styled(late)) << test.Lookup << " without its lookup";
+        SetStyleLookup(late, lookup);
+        EXPECT_TRUE(test.Styled(late)) << test.Lookup << " given on screen";
+    }
 }
 
 TEST_F(StyleResourceTest, EveryBitmapIsThereAtItsSize)

@@ -87,8 +87,16 @@ int RunPlayer(TSingleInstance *Instance, const QList<QUrl> &Files)
         globals.AddQueueWorker(mainForm->VKEmulationManager().RequestManager());
         globals.AddQueueWorker(mainForm->VKAPIManager());
         globals.AddQueueWorker(mainForm->LastFMRequestManager());
-        settingsForm = THandleCreateExceptionForm::CreateForm<TSettingsForm>();
-        mainForm->SettingsForm = settingsForm.get();
+        // Nothing of the settings window shows at start: it is made when first
+        // asked for. Failing then, it ends the program as a failed start does.
+        mainForm->MakeSettingsForm = [&settingsForm]() -> QWidget * {
+            try {
+                settingsForm = THandleCreateExceptionForm::CreateForm<TSettingsForm>();
+            } catch (const EProgramHalt &halt) {
+                QCoreApplication::exit(halt.ExitCode);
+            }
+            return settingsForm.get();
+        };
         if (Instance) {
             Instance->OnActivationRequested = [&mainForm] { BringToFront(*mainForm); };
             Instance->OnFilesRequested = [&mainForm](const QList<QUrl> &Requested) { mainForm->PlayFiles(Requested); };

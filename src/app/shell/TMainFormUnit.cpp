@@ -726,6 +726,8 @@ void TMainForm::AddToMyMusicButtonClick()
 
 void TMainForm::SettingsButtonClickEvent()
 {
+    if (!SettingsForm && MakeSettingsForm)
+        SettingsForm = MakeSettingsForm();
     if (SettingsForm) {
         SettingsForm->show();
         SettingsForm->raise();

@@ -116,8 +116,10 @@ public:
 
     // The asking of the destructive actions; the default asks with a message box.
     std::function<bool(const QString &Question)> ConfirmProc;
-    // Shown by the title bar's settings button.
+    // Shown by the title bar's settings button; made by MakeSettingsForm
+    // when first asked for, where there is none yet.
     QPointer<QWidget> SettingsForm;
+    std::function<QWidget *()> MakeSettingsForm;
 
 protected:
     friend class THandleCreateExceptionForm;
