@@ -407,6 +407,9 @@ void TMainForm::InitializeListBoxes()
     FAudioPlaylistListBox->SetItemHeight(24);
     FAudioPlaylistListBox->InitializeWhenShown();
     FAudioPlaylistListBox->SetData(AudioPlayer->Playlist());
+    for (TQelmListBox *list : std::initializer_list<TQelmListBox *> {
+             FVKUserAudioListBox, FVKSearchAudioListBox, FLocalAudioListBox, FAudioPlaylistListBox})
+        list->RowCommands = RowCommands();
 }
 
 void TMainForm::InitializeMetaViews()
@@ -417,6 +420,7 @@ void TMainForm::InitializeMetaViews()
             ui.ArtistPageTabItem, ui.AlbumPageTabItem},
         *FVKEmulationManager, *FLastFMRequestManager, std::bind_front(&TMainForm::GetTrackStateRequest, this),
         std::bind_front(&TMainForm::SaveTrackRequest, this), FListAnimations->Seam());
+    FMetaDataViews->SetTrackRowCommands(RowCommands());
 }
 
 void TMainForm::InitializeMainTabs()
@@ -577,10 +581,21 @@ void TMainForm::SearchEditControlChange()
 
 void TMainForm::TitleArtistTextClickEvent()
 {
-    const QString artist = FTitleLabel->Artist();
+    OpenArtistPage(FTitleLabel->Artist());
+}
+
+void TMainForm::OpenArtistPage(const QString &Artist)
+{
     SearchResultEvent();
     SearchTabControlTabButtonClick(FUi->SearchArtistButton);
-    FMetaDataViews->SetArtist(artist);
+    FMetaDataViews->SetArtist(Artist);
+}
+
+TTrackRowCommands TMainForm::RowCommands()
+{
+    TTrackRowCommands commands;
+    commands.OpenArtist = [this](const QString &Artist) { OpenArtistPage(Artist); };
+    return commands;
 }
 
 void TMainForm::SearchResultEvent()

@@ -63,6 +63,17 @@ void TPlaylistListBox::PlayItem(int Index)
     AudioPlayer->Play(Index);
 }
 
+TRowTrack TPlaylistListBox::RowTrack(int Index) const
+{
+    const TCustomPlaylistItem *item = RowPlaylistItem(Index);
+    return item ? TRowTrack {item->Artist, item->Title} : TRowTrack {};
+}
+
+const TCustomPlaylistItem *TPlaylistListBox::RowPlaylistItem(int Index) const
+{
+    return FData && Index >= 0 && Index < GetItemsCount() ? FData->getItem(Index) : nullptr;
+}
+
 void TPlaylistListBox::FocusOnPlayingItem()
 {
     const int index = AudioPlayer ? AudioPlayer->CurrentPlaylistIndex() : -1;

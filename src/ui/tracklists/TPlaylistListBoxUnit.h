@@ -19,8 +19,14 @@ public:
 
     void PlayItem(int Index) override;
     bool IsPlayingItem(int Index) const override;
+    TRowTrack RowTrack(int Index) const override;
+    const TCustomPlaylistItem *RowPlaylistItem(int Index) const override;
     // Centres the current track's row, as far as the rows reach.
     void FocusOnPlayingItem();
+
+protected:
+    // A row's only button is its play button.
+    void AddButtonActions(QMenu &, int) override { }
 
 private:
     bool IsPlayersPlaylist() const;
