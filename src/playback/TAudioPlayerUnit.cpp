@@ -16,8 +16,8 @@
 TAudioPlayer *AudioPlayer = nullptr;
 
 TAudioPlayer::TAudioPlayer() :
-      FPlaylist(std::make_unique<TAudioPlaylist>()), FPlaybackOrder(std::make_unique<TPlaybackOrder>()),
-      FPlayingTimer(std::make_unique<QTimer>())
+      FPlaylist(std::make_unique<TAudioPlaylist>()), FQueuedPlaylist(std::make_unique<TAudioPlaylist>()),
+      FPlaybackOrder(std::make_unique<TPlaybackOrder>()), FPlayingTimer(std::make_unique<QTimer>())
 {
     FPlayingTimer->setInterval(1000);
     QObject::connect(FPlayingTimer.get(), &QTimer::timeout, [this] { PollPosition(); });
@@ -61,10 +61,44 @@ void TAudioPlayer::Cue(int Index, int Seconds)
 void TAudioPlayer::PlayIndex(int Index, bool ByUser, int CuedPosition)
 {
     TCustomPlaylistItem *item = FPlaylist->getItem(Index);
-    FRequestedPlaylistItem = CloneOf(*item);
+    FPlayingQueued = false;
+    FOrderItem.reset();
+    RequestItem(*item, ByUser, CuedPosition);
+}
+
+void TAudioPlayer::RequestItem(TCustomPlaylistItem &Item, bool ByUser, int CuedPosition)
+{
+    FRequestedPlaylistItem = CloneOf(Item);
     FRequestedByUser = ByUser;
     FCuedPosition = CuedPosition;
-    item->Play();
+    Item.Play();
+}
+
+bool TAudioPlayer::PlayQueued(bool ByUser)
+{
+    std::unique_ptr<TCustomPlaylistItem> item = OnTakeQueued ? OnTakeQueued() : nullptr;
+    if (!item)
+        return false;
+    // The first of a run of queued tracks marks where the order goes on.
+    if (!FPlayingQueued)
+        FOrderItem = FCurrentPlaylistItem ? CloneOf(*FCurrentPlaylistItem) : nullptr;
+    FPlayingQueued = true;
+    FQueuedPlaylist->Clear();
+    FQueuedPlaylist->Add(std::move(item));
+    if (ByUser)
+        FFailuresInARow = 0;
+    RequestItem(*FQueuedPlaylist->getItem(0), ByUser);
+    return true;
+}
+
+int TAudioPlayer::OrderIndex() const
+{
+    return FPlayingQueued ? FPlaylist->FindPlaylistItem(FOrderItem.get()) : CurrentPlaylistIndex();
+}
+
+bool TAudioPlayer::IsOwnPlaylist(const TAudioPlaylist *List) const
+{
+    return List && (List == FPlaylist.get() || List == FQueuedPlaylist.get());
 }
 
 void TAudioPlayer::PlayFirst()
@@ -192,7 +226,7 @@ void TAudioPlayer::SeekCued()
 void TAudioPlayer::StreamFailed()
 {
     const bool cued = std::exchange(FCuedPosition, -1) >= 0;
-    const int index = CurrentPlaylistIndex();
+    const int index = OrderIndex();
     FFailedPlaylistItem = std::move(FCurrentPlaylistItem);
     FreeChannel(false);
     FState = TAudioPlayerState::psStopped;
@@ -201,7 +235,7 @@ void TAudioPlayer::StreamFailed()
     FFailedPlaylistItem.reset();
     // A dead connection fails every track: stop rather than run through the
     // list. A cued track never starts another by itself.
-    if (FFailuresInARow >= MaxFailuresInARow || cued)
+    if (FFailuresInARow >= MaxFailuresInARow || cued || PlayQueued(false))
         return;
     const int next = FPlaybackOrder->GetNextTrackIndex(index, true, false);
     if (next >= 0)
@@ -290,7 +324,12 @@ void TAudioPlayer::Previous()
 
 void TAudioPlayer::PlayNext(bool IsNext, bool IsManual)
 {
-    const int index = FPlaybackOrder->GetNextTrackIndex(CurrentPlaylistIndex(), IsNext, IsManual);
+    if (IsNext && PlayQueued(true))
+        return;
+    const int order = OrderIndex();
+    // Back from a queued track: the list's track before the queue.
+    const int index
+        = !IsNext && FPlayingQueued && order >= 0 ? order : FPlaybackOrder->GetNextTrackIndex(order, IsNext, IsManual);
     if (index >= 0)
         Play(index);
 }
@@ -399,7 +438,14 @@ void TAudioPlayer::StreamEnded(std::uint32_t EndedChannel, std::int64_t Position
     }
     // A whole track ends any run of failures.
     FFailuresInARow = 0;
-    const int index = FPlaybackOrder->GetNextTrackIndex(CurrentPlaylistIndex(), true, false);
+    // Repeat holds the track in hand, a queued one too.
+    if (FPlaybackOrder->IsRepeat() && FPlayingQueued) {
+        RequestItem(*FQueuedPlaylist->getItem(0), false);
+        return;
+    }
+    if (!FPlaybackOrder->IsRepeat() && PlayQueued(false))
+        return;
+    const int index = FPlaybackOrder->GetNextTrackIndex(OrderIndex(), true, false);
     if (index >= 0)
         PlayIndex(index, false);
     else

@@ -71,6 +71,8 @@ public:
     void PauseOrResume();
     void Stop();
     void Next();
+    // From a track played ahead of the order, goes back to the list's track
+    // the order goes on from.
     void Previous();
     // Copies Value's items when Value holds other contents (another tag).
     void SetPlaylist(const TAudioPlaylist *Value);
@@ -85,6 +87,11 @@ public:
     TAudioPlayerState State() const { return FState; }
     TAudioPlaylist *Playlist() const { return FPlaylist.get(); }
     int CurrentPlaylistIndex() const;
+    // The track in hand was played ahead of the playlist's order (a queued one).
+    bool PlayingQueued() const { return FPlayingQueued; }
+    // Whether List is one the player plays from: its playlist, or its copy of
+    // the queued track in hand.
+    bool IsOwnPlaylist(const TAudioPlaylist *List) const;
     const TCustomPlaylistItem *CurrentPlaylistItem() const { return FCurrentPlaylistItem.get(); }
     // The item the user last asked for, until it starts or playback stops.
     const TCustomPlaylistItem *RequestedPlaylistItem() const { return FRequestedPlaylistItem.get(); }
@@ -121,6 +128,10 @@ public:
     TDownloadProgressEvent OnDownloadProgress;
     // Raised after the event above that tells the same change.
     TAudioPlayerChangeEventList OnChange;
+    // Asked whenever the order would move on (a track's end, Next, a failed
+    // stream going on): a track given plays ahead of the order, which goes on
+    // afterwards from the list's track in hand before it. Null: none waits.
+    std::function<std::unique_ptr<TCustomPlaylistItem>()> OnTakeQueued;
 
 private:
     friend void DownloadProcCallBack(const void *Buffer, std::uint32_t Len, std::uint32_t User);
@@ -140,6 +151,11 @@ private:
     // Asks the item at Index to play, counting on from the failures before;
     // ByUser tells a track the user chose from one that followed by itself.
     void PlayIndex(int Index, bool ByUser, int CuedPosition = -1);
+    void RequestItem(TCustomPlaylistItem &Item, bool ByUser, int CuedPosition = -1);
+    // Plays the track OnTakeQueued gives; false when none waits.
+    bool PlayQueued(bool ByUser);
+    // The list's index the order goes on from.
+    int OrderIndex() const;
     // Takes a cued track to its position once its stream is open.
     void SeekCued();
     void CopyPlaylist(const TAudioPlaylist *Value);
@@ -152,6 +168,12 @@ private:
     // FChannel plays a download, whose breaking off is a connection error.
     bool FChannelIsURL = false;
     std::unique_ptr<TAudioPlaylist> FPlaylist;
+    // Holds the queued track in hand, so that it plays (and gets its URL) as
+    // a track of the player's own.
+    std::unique_ptr<TAudioPlaylist> FQueuedPlaylist;
+    bool FPlayingQueued = false;
+    // While queued tracks play: the list's track the order goes on from (null: its start).
+    std::unique_ptr<TCustomPlaylistItem> FOrderItem;
     // The URL track player started last (by ID); reports of others are stale.
     std::atomic<std::uint32_t> FLastCreatedVKAudioTrackPlayerID {0};
     // URL track players whose result has not come yet.

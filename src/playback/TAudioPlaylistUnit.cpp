@@ -3,6 +3,7 @@
 #include "playback/TAudioPlayerUnit.h"
 #include "tracks/records/QelmTypesUnit.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -25,7 +26,7 @@ bool TCustomPlaylistItem::EqualsTo(const TCustomPlaylistItem *Value) const
 
 void TCustomPlaylistItem::Play()
 {
-    if (!AudioPlayer || FOwner != AudioPlayer->Playlist())
+    if (!AudioPlayer || !AudioPlayer->IsOwnPlaylist(FOwner))
         throw Exception(QStringLiteral("You can play item only of audioplayer playlist"));
     DoPlay();
 }
@@ -85,7 +86,7 @@ void TVKAudioPlaylistItem::URLReceived(
 {
     // Only the player's own copy of a playlist lives on; the one the request
     // was made for may be gone since.
-    if (!Owner || !AudioPlayer || Owner != AudioPlayer->Playlist())
+    if (!AudioPlayer || !AudioPlayer->IsOwnPlaylist(Owner))
         return;
     // A late answer for a track the user has since left must not stop the one
     // now playing, nor be reported.
@@ -175,6 +176,33 @@ void TAudioPlaylist::Add(std::unique_ptr<TCustomPlaylistItem> PlaylistItem)
 {
     PlaylistItem->FOwner = this;
     FList.push_back(std::move(PlaylistItem));
+}
+
+void TAudioPlaylist::Insert(int Index, std::unique_ptr<TCustomPlaylistItem> PlaylistItem)
+{
+    PlaylistItem->FOwner = this;
+    FList.insert(FList.begin() + std::clamp(Index, 0, Count()), std::move(PlaylistItem));
+}
+
+std::unique_ptr<TCustomPlaylistItem> TAudioPlaylist::Take(int Index)
+{
+    getItem(Index);
+    auto item = std::move(FList[static_cast<std::size_t>(Index)]);
+    FList.erase(FList.begin() + Index);
+    item->FOwner = nullptr;
+    return item;
+}
+
+void TAudioPlaylist::Move(int From, int To)
+{
+    getItem(From);
+    getItem(To);
+    auto from = FList.begin() + From;
+    auto to = FList.begin() + To;
+    if (From < To)
+        std::rotate(from, from + 1, to + 1);
+    else
+        std::rotate(to, from, from + 1);
 }
 
 void TAudioPlaylist::Clear()

@@ -25,7 +25,7 @@ public:
 
     virtual bool EqualsTo(const TCustomPlaylistItem *Value) const;
     // Plays the item through the audio player; only items of the player's own
-    // playlist may play.
+    // playlists may play.
     void Play();
     TAudioPlaylist *Owner() const { return FOwner; }
 
@@ -128,6 +128,12 @@ public:
     // Raises std::out_of_range outside 0..Count-1.
     TCustomPlaylistItem *getItem(int Index) const;
     void Add(std::unique_ptr<TCustomPlaylistItem> PlaylistItem);
+    // Puts PlaylistItem at Index, kept within 0..Count.
+    void Insert(int Index, std::unique_ptr<TCustomPlaylistItem> PlaylistItem);
+    // Takes the item at Index out; raises std::out_of_range outside 0..Count-1.
+    std::unique_ptr<TCustomPlaylistItem> Take(int Index);
+    // Moves the item at From to To; raises std::out_of_range outside 0..Count-1.
+    void Move(int From, int To);
     void Clear();
     int Count() const { return static_cast<int>(FList.size()); }
     void Changing();

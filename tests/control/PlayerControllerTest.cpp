@@ -471,3 +471,187 @@ TEST_F(PlayerControllerTest, OnlyTheListsThatComeBackAreStored)
     Controller->SessionListLoaded(TSessionList::slDownloads);
     EXPECT_EQ(AudioPlayer->State(), TAudioPlayerState::psStopped);
 }
+
+namespace {
+
+// A track of another list (a search, the pages, a dropped file) by its title.
+std::unique_ptr<TCustomPlaylistItem> Track(const char *Title, const char *File = "tone10s.mp3")
+{
+    auto item = std::make_unique<TLocalFilePlaylistItem>(AudioFixture(File));
+    item->Title = QLatin1String(Title);
+    return item;
+}
+
+// "A,B" as a list of titles.
+QStringList TitleList(const char *Titles)
+{
+    return QString::fromLatin1(Titles).split(u',');
+}
+
+QStringList Titles(const TAudioPlaylist &List)
+{
+    QStringList titles;
+    for (int i = 0; i < List.Count(); ++i)
+        titles << List.getItem(i)->Title;
+    return titles;
+}
+
+QString PlayingTitle()
+{
+    const TCustomPlaylistItem *item = AudioPlayer->CurrentPlaylistItem();
+    return item ? item->Title : QString();
+}
+
+// The titles of the list's tracks after Index in the order the player keeps.
+QStringList OrderAfter(const TAudioPlaylist &List, int Index, int Count)
+{
+    const std::vector<int> &order = AudioPlayer->PlaybackOrder()->OrderList();
+    auto at = std::find(order.begin(), order.end(), Index) - order.begin();
+    QStringList titles;
+    for (int i = 1; i <= Count; ++i)
+        titles << List.getItem(order[std::size_t(at + i) % order.size()])->Title;
+    return titles;
+}
+
+} // namespace
+
+// Play next puts a track first, Add to queue last; a track comes out of the
+// queue, or moves within it, by its place; places outside change nothing and
+// tell nothing.
+TEST_F(PlayerControllerTest, TheQueueTakesTracksFirstOrLastAndGivesThemUpOrMovesThem)
+{
+    int told = 0;
+    QObject::connect(Controller.get(), &TPlayerController::QueueChanged, [&told] { ++told; });
+    struct TStep
+    {
+        const char *Name;
+        std::function<void(TPlayerController &)> Do;
+        const char *Queue; // the titles afterwards
+        bool Told;
+    };
+    const TStep steps[] = {
+        {"add A", [](auto &C) { C.AddToQueue(*Track("A")); }, "A", true},
+        {"add B", [](auto &C) { C.AddToQueue(*Track("B")); }, "A,B", true},
+        {"play C next", [](auto &C) { C.PlayNext(*Track("C")); }, "C,A,B", true},
+        {"add a list", [this](auto &C) { C.AddToQueue(Visible); }, "C,A,B,Saved 1,Saved 2,Saved 3", true},
+        {"add an empty list", [](auto &C) { C.AddToQueue(TAudioPlaylist()); }, "C,A,B,Saved 1,Saved 2,Saved 3", false},
+        {"move the first to the last", [](auto &C) { C.MoveInQueue(0, 5); }, "A,B,Saved 1,Saved 2,Saved 3,C", true},
+        {"move the last to the second", [](auto &C) { C.MoveInQueue(5, 1); }, "A,C,B,Saved 1,Saved 2,Saved 3", true},
+        {"move onto itself", [](auto &C) { C.MoveInQueue(2, 2); }, "A,C,B,Saved 1,Saved 2,Saved 3", false},
+        {"move past the end", [](auto &C) { C.MoveInQueue(0, 6); }, "A,C,B,Saved 1,Saved 2,Saved 3", false},
+        {"move from before the start", [](auto &C) { C.MoveInQueue(-1, 0); }, "A,C,B,Saved 1,Saved 2,Saved 3", false},
+        {"remove the fourth", [](auto &C) { C.RemoveFromQueue(3); }, "A,C,B,Saved 2,Saved 3", true},
+        {"remove past the end", [](auto &C) { C.RemoveFromQueue(5); }, "A,C,B,Saved 2,Saved 3", false},
+        {"remove the first", [](auto &C) { C.RemoveFromQueue(0); }, "C,B,Saved 2,Saved 3", true},
+    };
+    for (const TStep &step : steps) {
+        told = 0;
+        step.Do(*Controller);
+        EXPECT_EQ(Titles(Controller->Queue()).join(u','), QLatin1String(step.Queue)) << step.Name;
+        EXPECT_EQ(told, step.Told ? 1 : 0) << step.Name;
+    }
+    // Copies: the list they came from may go.
+    EXPECT_NE(Controller->Queue().getItem(2), Visible.getItem(1));
+}
+
+// Next plays the queue first to last, ahead of the list's order, which then
+// goes on from the track before the queue, shuffled or not; the desktop's
+// media controls go through the same Next. Previous from a queued track goes
+// back to that track.
+TEST_F(PlayerControllerTest, NextPlaysTheQueueAheadOfTheOrder)
+{
+    for (const bool shuffle : {false, true}) {
+        const std::string name = shuffle ? "shuffled" : "in order";
+        Controller->SetShuffle(shuffle);
+        Controller->PlayList(Visible, 1);
+        ASSERT_TRUE(Steady(TAudioPlayerState::psPlaying)) << name;
+        Controller->AddToQueue(*Track("A"));
+        Controller->AddToQueue(*Track("B"));
+        Controller->PlayNext(*Track("C"));
+        const QStringList expected = TitleList("C,A,B") + OrderAfter(Visible, 1, 2);
+        QStringList played;
+        for (int i = 0; i < expected.count(); ++i) {
+            const QString before = PlayingTitle();
+            Controller->Next();
+            ASSERT_TRUE(WaitFor([&] {
+                return AudioPlayer->State() == TAudioPlayerState::psPlaying && PlayingTitle() != before;
+            })) << name;
+            played << PlayingTitle();
+            if (i < 3) {
+                EXPECT_TRUE(AudioPlayer->PlayingQueued()) << name;
+                EXPECT_EQ(Controller->Queue().Count(), 2 - i) << name << ": taken out as it starts";
+            }
+        }
+        EXPECT_EQ(played, expected) << name;
+
+        Controller->PlayNext(*Track("D"));
+        Controller->Next();
+        ASSERT_TRUE(WaitFor([] { return PlayingTitle() == QLatin1String("D"); })) << name;
+        const QString listTrack = expected.last();
+        Controller->Previous();
+        ASSERT_TRUE(WaitFor([&] { return PlayingTitle() == listTrack; })) << name << ": back to the list's track";
+        EXPECT_FALSE(AudioPlayer->PlayingQueued()) << name;
+    }
+}
+
+// Play from a stop plays the queue first, then the list in view from its start.
+TEST_F(PlayerControllerTest, PlayFromAStopPlaysTheQueueFirst)
+{
+    Controller->AddToQueue(*Track("A"));
+    Controller->Play();
+    ASSERT_TRUE(Steady(TAudioPlayerState::psPlaying));
+    EXPECT_EQ(PlayingTitle(), QStringLiteral("A"));
+    EXPECT_EQ(AudioPlayer->Playlist()->Tag, Visible.Tag);
+    Controller->Next();
+    EXPECT_TRUE(WaitFor([] { return PlayingTitle() == QLatin1String("Saved 1"); }));
+}
+
+namespace {
+
+// The tracks play as fast as they decode, so that they end by themselves.
+class PlayerQueueTrackEndTest : public PlayerControllerTest
+{
+protected:
+    TAudioSinkOverride Sink {FastSink};
+};
+
+} // namespace
+
+// A track that ends goes on to the queue first to last, then to the list's
+// order from where it was; repeat holds the track in hand, queued or not.
+TEST_F(PlayerQueueTrackEndTest, TracksThatEndGoOnThroughTheQueue)
+{
+    struct TCase
+    {
+        const char *Name;
+        bool Shuffle;
+        bool Repeat;
+    };
+    const TCase cases[] = {{"in order", false, false}, {"shuffled", true, false}, {"repeated", false, true}};
+    for (const TCase &c : cases) {
+        Controller->Stop();
+        Controller->SetShuffle(c.Shuffle);
+        Controller->SetRepeat(c.Repeat);
+        Controller->AddToQueue(*Track("A", "tone1s.mp3"));
+        Controller->PlayNext(*Track("B", "tone1s.mp3"));
+        // The order the list will play in, before it plays.
+        AudioPlayer->SetPlaylist(&Visible);
+        const QStringList expected
+            = c.Repeat ? TitleList("Saved 2,Saved 2,Saved 2") : TitleList("Saved 2,B,A") + OrderAfter(Visible, 1, 2);
+        QStringList played;
+        const auto token = AudioPlayer->OnChange.Add([&](TObject *, TAudioPlayerChange Change) {
+            if (Change != TAudioPlayerChange::pcTrack || played.count() == expected.count())
+                return;
+            played << PlayingTitle();
+            if (played.count() == expected.count())
+                AudioPlayer->Pause();
+        });
+        Controller->PlayList(Visible, 1);
+        EXPECT_TRUE(WaitFor([&] { return played.count() == expected.count(); })) << c.Name;
+        AudioPlayer->OnChange.Remove(token);
+        EXPECT_EQ(played, expected) << c.Name;
+        EXPECT_EQ(Controller->Queue().Count(), c.Repeat ? 2 : 0) << c.Name;
+        while (Controller->Queue().Count() > 0)
+            Controller->RemoveFromQueue(0);
+    }
+}

@@ -11,19 +11,22 @@
 
 #include <utility>
 
-TPlayerController::TPlayerController() : FVolumeStoreTimer(new QTimer(this))
+TPlayerController::TPlayerController() : FVolumeStoreTimer(new QTimer(this)), FQueue(std::make_unique<TAudioPlaylist>())
 {
     FVolumeStoreTimer->setSingleShot(true);
     FVolumeStoreTimer->setInterval(VolumeStoreDelay);
     connect(FVolumeStoreTimer, &QTimer::timeout, this, Application::Guarded([this] { StoreVolume(); }));
     FPlayerToken = AudioPlayer->OnChange.Add([this](TObject *, TAudioPlayerChange Change) { PlayerChanged(Change); });
+    AudioPlayer->OnTakeQueued = [this] { return TakeQueued(); };
 }
 
 TPlayerController::~TPlayerController()
 {
     // The player may be gone already: the window outlives it.
-    if (AudioPlayer)
+    if (AudioPlayer) {
         AudioPlayer->OnChange.Remove(FPlayerToken);
+        AudioPlayer->OnTakeQueued = nullptr;
+    }
 }
 
 void TPlayerController::Play()
@@ -82,8 +85,16 @@ void TPlayerController::PlayList(const TAudioPlaylist &List, int Index)
 
 void TPlayerController::PlayVisibleList()
 {
-    if (const TAudioPlaylist *list = VisiblePlaylist ? VisiblePlaylist() : nullptr)
-        PlayList(*list, 0);
+    const TAudioPlaylist *list = VisiblePlaylist ? VisiblePlaylist() : nullptr;
+    if (FQueue->Count() == 0) {
+        if (list)
+            PlayList(*list, 0);
+        return;
+    }
+    // The queue first, then the list in view from its start.
+    if (list)
+        AudioPlayer->SetPlaylist(list);
+    AudioPlayer->Next();
 }
 
 void TPlayerController::SeekTo(int Seconds)
@@ -259,4 +270,55 @@ void TPlayerController::PlayerChanged(TAudioPlayerChange Change)
         StoreSessionAt(0);
     } else if (Change == TAudioPlayerChange::pcState && AudioPlayer->State() == TAudioPlayerState::psPaused)
         StoreSession();
+}
+
+void TPlayerController::PlayNext(const TCustomPlaylistItem &Item)
+{
+    FQueue->Insert(0, CloneOf(Item));
+    Q_EMIT QueueChanged();
+}
+
+void TPlayerController::AddToQueue(const TCustomPlaylistItem &Item)
+{
+    FQueue->Add(CloneOf(Item));
+    Q_EMIT QueueChanged();
+}
+
+void TPlayerController::AddToQueue(const TAudioPlaylist &List)
+{
+    if (List.Count() == 0)
+        return;
+    for (int i = 0; i < List.Count(); ++i)
+        FQueue->Add(CloneOf(*List.getItem(i)));
+    Q_EMIT QueueChanged();
+}
+
+bool TPlayerController::InQueue(int Index) const
+{
+    return Index >= 0 && Index < FQueue->Count();
+}
+
+void TPlayerController::RemoveFromQueue(int Index)
+{
+    if (!InQueue(Index))
+        return;
+    FQueue->Take(Index);
+    Q_EMIT QueueChanged();
+}
+
+void TPlayerController::MoveInQueue(int From, int To)
+{
+    if (!InQueue(From) || !InQueue(To) || From == To)
+        return;
+    FQueue->Move(From, To);
+    Q_EMIT QueueChanged();
+}
+
+std::unique_ptr<TCustomPlaylistItem> TPlayerController::TakeQueued()
+{
+    if (FQueue->Count() == 0)
+        return nullptr;
+    std::unique_ptr<TCustomPlaylistItem> item = FQueue->Take(0);
+    Q_EMIT QueueChanged();
+    return item;
 }

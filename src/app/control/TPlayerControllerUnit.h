@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTimer;
 enum class TAudioPlayerChange;
 class TAudioPlaylist;
+class TCustomPlaylistItem;
 
 // The lists a session is taken up again from, as stored.
 enum class TSessionList { slNone = 0, slMyMusic = 1, slDownloads = 2 };
@@ -21,8 +23,9 @@ enum class TVolumeMove { vmStep, vmDrag };
 
 // What is asked of the player, whichever control asks it: the window's
 // buttons and keys, or the desktop's media controls. It keeps the volume and
-// the mute with their stored values, and tells its listeners when they, the
-// repeat or the shuffle change, so that every control shows the same.
+// the mute with their stored values and the play queue, and tells its
+// listeners when they, the repeat or the shuffle change, so that every
+// control shows the same.
 class TPlayerController : public QObject
 {
     Q_OBJECT
@@ -88,11 +91,26 @@ public:
     bool Shuffle() const;
     void SetShuffle(bool Value);
 
+    // The play queue: copies of tracks from any list, played first to last
+    // ahead of the list's order, which goes on afterwards where it was.
+    const TAudioPlaylist &Queue() const { return *FQueue; }
+    // Puts Item first in the queue.
+    void PlayNext(const TCustomPlaylistItem &Item);
+    // Puts Item last in the queue.
+    void AddToQueue(const TCustomPlaylistItem &Item);
+    // Puts every track of List last in the queue, in its order.
+    void AddToQueue(const TAudioPlaylist &List);
+    // Indexes outside the queue change nothing.
+    void RemoveFromQueue(int Index);
+    void MoveInQueue(int From, int To);
+
 Q_SIGNALS:
     void VolumeChanged(int Value);
     void MutedChanged(bool Value);
     void RepeatChanged(bool Value);
     void ShuffleChanged(bool Value);
+    // The queue's tracks or their order changed (also when one starts playing).
+    void QueueChanged();
 
 private:
     void PlayVisibleList();
@@ -100,6 +118,9 @@ private:
     void PlayerChanged(TAudioPlayerChange Change);
     TSessionList PlayingList() const;
     void StoreSessionAt(int Position);
+    // The queue's first track, taken out as the player moves on to it.
+    std::unique_ptr<TCustomPlaylistItem> TakeQueued();
+    bool InQueue(int Index) const;
 
     int FVolume = 0;
     bool FMuted = false;
@@ -108,4 +129,5 @@ private:
     // The stored session until its list has its tracks.
     std::optional<TStoredSession> FPendingSession;
     std::uint64_t FPlayerToken = 0;
+    std::unique_ptr<TAudioPlaylist> FQueue;
 };
