@@ -1370,7 +1370,6 @@ public:
     }
 
 protected:
-
     bool Saved(const TCustomPlaylistItem &Item) const
     {
         const auto &track = dynamic_cast<const TCustomVKAudioPlaylistItem &>(Item);
@@ -1438,6 +1437,10 @@ TEST_F(RowMenuTest, EveryActionOfEveryRowKindWorksFromTheKeyboard)
     const auto copied = [&] { return QGuiApplication::clipboard()->text() == target.Text; };
     const auto opened = [&] { return ShowsArtistPage(target.Artist); };
     const auto saved = [&] { return Saved(*target.Item); };
+    const TAudioPlaylist &queue = Form->PlayerController().Queue();
+    const auto first = [&] { return queue.Count() > 0 && queue.getItem(0)->EqualsTo(target.Item.get()); };
+    const auto last
+        = [&] { return queue.Count() > 0 && queue.getItem(queue.Count() - 1)->EqualsTo(target.Item.get()); };
     const struct
     {
         const char *Kind;
@@ -1450,41 +1453,46 @@ TEST_F(RowMenuTest, EveryActionOfEveryRowKindWorksFromTheKeyboard)
     } cases[] = {
         {"My Music", &RowMenuTest::MyMusic, 2,
             {"ALCI_PlayButton_Hint", "ALCI_DownloadButton_Hint", "ALCI_DeleteFromMyMusicButton_Hint",
-                "ALCI_OpenArtistMenuItem_Caption", "ALCI_CopyMenuItem_Caption"},
+                "ALCI_PlayNextMenuItem_Caption", "ALCI_AddToQueueMenuItem_Caption", "ALCI_OpenArtistMenuItem_Caption",
+                "ALCI_CopyMenuItem_Caption"},
             "ALCI_PlayButton_Hint", playing},
         {"My Music, playing", &RowMenuTest::MyMusic, 2,
             {"ALCI_PauseButton_Hint", "ALCI_DownloadButton_Hint", "ALCI_DeleteFromMyMusicButton_Hint",
-                "ALCI_OpenArtistMenuItem_Caption", "ALCI_CopyMenuItem_Caption"},
+                "ALCI_PlayNextMenuItem_Caption", "ALCI_AddToQueueMenuItem_Caption", "ALCI_OpenArtistMenuItem_Caption",
+                "ALCI_CopyMenuItem_Caption"},
             "ALCI_PauseButton_Hint", [this] { return WaitForState(TAudioPlayerState::psPaused); }},
         {"My Music", &RowMenuTest::MyMusic, 4, {}, "ALCI_DownloadButton_Hint", saved},
         {"My Music, downloaded", &RowMenuTest::MyMusic, 4,
-            {"ALCI_PlayButton_Hint", "ALCI_DeleteFromMyMusicButton_Hint", "ALCI_OpenArtistMenuItem_Caption",
-                "ALCI_CopyMenuItem_Caption"},
+            {"ALCI_PlayButton_Hint", "ALCI_DeleteFromMyMusicButton_Hint", "ALCI_PlayNextMenuItem_Caption",
+                "ALCI_AddToQueueMenuItem_Caption", "ALCI_OpenArtistMenuItem_Caption", "ALCI_CopyMenuItem_Caption"},
             "ALCI_CopyMenuItem_Caption", copied},
         {"search", &RowMenuTest::Search, notMine,
             {"ALCI_PlayButton_Hint", "ALCI_DownloadButton_Hint", "ALCI_AddToMyMusicButton_Hint",
-                "ALCI_OpenArtistMenuItem_Caption", "ALCI_CopyMenuItem_Caption"},
+                "ALCI_PlayNextMenuItem_Caption", "ALCI_AddToQueueMenuItem_Caption", "ALCI_OpenArtistMenuItem_Caption",
+                "ALCI_CopyMenuItem_Caption"},
             "ALCI_AddToMyMusicButton_Hint",
             [&] { return WaitFor([&] { return Form->SearchAudioData().IsTrackAddedToMyMusic(notMine); }); }},
         {"search, added", &RowMenuTest::Search, notMine,
-            {"ALCI_PlayButton_Hint", "ALCI_DownloadButton_Hint", "ALCI_OpenArtistMenuItem_Caption",
-                "ALCI_CopyMenuItem_Caption"},
+            {"ALCI_PlayButton_Hint", "ALCI_DownloadButton_Hint", "ALCI_PlayNextMenuItem_Caption",
+                "ALCI_AddToQueueMenuItem_Caption", "ALCI_OpenArtistMenuItem_Caption", "ALCI_CopyMenuItem_Caption"},
             "ALCI_DownloadButton_Hint", saved},
         {"search", &RowMenuTest::Search, notMine, {}, "ALCI_PlayButton_Hint", playing},
         {"search", &RowMenuTest::Search, notMine, {}, "ALCI_CopyMenuItem_Caption", copied},
         {"pop-up", &RowMenuTest::Popup, 1,
-            {"ALCI_PlayButton_Hint", "ALCI_OpenArtistMenuItem_Caption", "ALCI_CopyMenuItem_Caption"},
+            {"ALCI_PlayButton_Hint", "ALCI_PlayNextMenuItem_Caption", "ALCI_AddToQueueMenuItem_Caption",
+                "ALCI_OpenArtistMenuItem_Caption", "ALCI_CopyMenuItem_Caption"},
             "ALCI_PlayButton_Hint", playing},
         {"pop-up", &RowMenuTest::Popup, 2, {}, "ALCI_CopyMenuItem_Caption", copied},
         {"pop-up", &RowMenuTest::Popup, 2, {}, "ALCI_OpenArtistMenuItem_Caption", opened},
         // Row 0 is the newest download, from the search; row 1 is My Music's.
         {"Downloads", &RowMenuTest::Downloads, 0,
             {"ALCI_PlayButton_Hint", "ALCI_ExploreButton_Hint_Windows", "ALCI_DeleteButton_Hint",
-                "ALCI_OpenArtistMenuItem_Caption", "ALCI_CopyMenuItem_Caption"},
+                "ALCI_PlayNextMenuItem_Caption", "ALCI_AddToQueueMenuItem_Caption", "ALCI_OpenArtistMenuItem_Caption",
+                "ALCI_CopyMenuItem_Caption"},
             "ALCI_PlayButton_Hint", playing},
         {"Downloads, playing", &RowMenuTest::Downloads, 0,
-            {"ALCI_PauseButton_Hint", "ALCI_ExploreButton_Hint_Windows", "ALCI_OpenArtistMenuItem_Caption",
-                "ALCI_CopyMenuItem_Caption"},
+            {"ALCI_PauseButton_Hint", "ALCI_ExploreButton_Hint_Windows", "ALCI_PlayNextMenuItem_Caption",
+                "ALCI_AddToQueueMenuItem_Caption", "ALCI_OpenArtistMenuItem_Caption", "ALCI_CopyMenuItem_Caption"},
             "ALCI_ExploreButton_Hint_Windows",
             [&] {
                 return folders.Folders
@@ -1508,7 +1516,8 @@ TEST_F(RowMenuTest, EveryActionOfEveryRowKindWorksFromTheKeyboard)
             }},
         {"artist page", &RowMenuTest::ArtistPage, 0,
             {"ALCI_PlayButton_Hint", "ALCI_DownloadButton_Hint", "ALCI_AddToMyMusicButton_Hint",
-                "ALCI_OpenArtistMenuItem_Caption", "ALCI_CopyMenuItem_Caption"},
+                "ALCI_PlayNextMenuItem_Caption", "ALCI_AddToQueueMenuItem_Caption", "ALCI_OpenArtistMenuItem_Caption",
+                "ALCI_CopyMenuItem_Caption"},
             "ALCI_PlayButton_Hint", playing},
         {"artist page", &RowMenuTest::ArtistPage, 1, {}, "ALCI_DownloadButton_Hint", saved},
         {"artist page", &RowMenuTest::ArtistPage, 1, {}, "ALCI_CopyMenuItem_Caption", copied},
@@ -1519,6 +1528,17 @@ TEST_F(RowMenuTest, EveryActionOfEveryRowKindWorksFromTheKeyboard)
                         targetRow);
                 });
             }},
+        // The queue last: its tracks would play as the others end.
+        {"My Music", &RowMenuTest::MyMusic, 5, {}, "ALCI_AddToQueueMenuItem_Caption", last},
+        {"My Music", &RowMenuTest::MyMusic, 7, {}, "ALCI_PlayNextMenuItem_Caption", first},
+        {"search", &RowMenuTest::Search, notMine, {}, "ALCI_PlayNextMenuItem_Caption", first},
+        {"search", &RowMenuTest::Search, notMine, {}, "ALCI_AddToQueueMenuItem_Caption", last},
+        {"pop-up", &RowMenuTest::Popup, 3, {}, "ALCI_PlayNextMenuItem_Caption", first},
+        {"pop-up", &RowMenuTest::Popup, 3, {}, "ALCI_AddToQueueMenuItem_Caption", last},
+        {"Downloads", &RowMenuTest::Downloads, 0, {}, "ALCI_PlayNextMenuItem_Caption", first},
+        {"Downloads", &RowMenuTest::Downloads, 0, {}, "ALCI_AddToQueueMenuItem_Caption", last},
+        {"artist page", &RowMenuTest::ArtistPage, 1, {}, "ALCI_PlayNextMenuItem_Caption", first},
+        {"artist page", &RowMenuTest::ArtistPage, 1, {}, "ALCI_AddToQueueMenuItem_Caption", last},
     };
     bool shiftF10 = false;
     for (const auto &c : cases) {
@@ -1560,9 +1580,8 @@ TEST_F(RowMenuTest, DeleteAsksAboutTheActiveRowAndCtrlCCopiesIt)
         const TVKAudioTrackViewData *track = mine->VKTrack(Row);
         return std::pair(track->OwnerID, track->AID);
     };
-    const auto inMine = [&](std::pair<int, int> Track) {
-        return Form->UserAudioData().IndexByAID(Track.first, Track.second) >= 0;
-    };
+    const auto inMine
+        = [&](std::pair<int, int> Track) { return Form->UserAudioData().IndexByAID(Track.first, Track.second) >= 0; };
     const std::pair<int, int> asked = idOf(3), above = idOf(2), below = idOf(4);
     const QString title = Form->UserAudioData().getTrack(3)->Title;
 

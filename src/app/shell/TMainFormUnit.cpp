@@ -594,6 +594,8 @@ void TMainForm::OpenArtistPage(const QString &Artist)
 TTrackRowCommands TMainForm::RowCommands()
 {
     TTrackRowCommands commands;
+    commands.PlayNext = [this](const TCustomPlaylistItem &Item) { FPlayerController->PlayNext(Item); };
+    commands.AddToQueue = [this](const TCustomPlaylistItem &Item) { FPlayerController->AddToQueue(Item); };
     commands.OpenArtist = [this](const QString &Artist) { OpenArtistPage(Artist); };
     return commands;
 }

@@ -117,8 +117,9 @@ void TLocalAudioListBox::AddButtonActions(QMenu &Menu, int Index)
         AddRowAction(Menu, QStringLiteral("ALCI_ExploreButton_Hint_Windows"), [this, Index] { ExploreItem(Index); });
     // The playing track's file stays, as its button says.
     if (OnDeleteTrack && !IsPlayingItem(Index))
-        AddRowAction(Menu, QStringLiteral("ALCI_DeleteButton_Hint"), [this, Index] { RemoveItem(Index); })
-            ->setShortcut(QKeySequence::Delete);
+        AddRowAction(Menu, QStringLiteral("ALCI_DeleteButton_Hint"), [this, Index] {
+            RemoveItem(Index);
+        })->setShortcut(QKeySequence::Delete);
 }
 
 void TLocalAudioListBox::ExploreItem(int Index)

@@ -111,8 +111,9 @@ void TQelmListBox::ShowRowMenu(int Index, const QPoint &Position)
     if (RowCommands.OpenArtist && !track.Artist.isEmpty())
         AddRowAction(*menu, QStringLiteral("ALCI_OpenArtistMenuItem_Caption"),
             [open = RowCommands.OpenArtist, artist = track.Artist] { open(artist); });
-    AddRowAction(*menu, QStringLiteral("ALCI_CopyMenuItem_Caption"), [this, Index] { CopyItem(Index); })
-        ->setShortcut(QKeySequence::Copy);
+    AddRowAction(*menu, QStringLiteral("ALCI_CopyMenuItem_Caption"), [this, Index] {
+        CopyItem(Index);
+    })->setShortcut(QKeySequence::Copy);
     menu->popup(Position);
 }
 
