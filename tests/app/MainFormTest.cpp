@@ -72,12 +72,15 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVirtualObject>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QDropEvent>
@@ -86,6 +89,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -1308,6 +1312,379 @@ TEST_F(MainFormTest, AConfirmedDeleteRemovesTheTrackItAskedAbout)
             EXPECT_TRUE(WaitFor([&] { return saved(other); }, std::chrono::seconds(20)))
                 << c.Name << ": the download that started goes on";
     }
+    QFile::remove(trash);
+}
+
+namespace {
+
+// Takes the folders the program asks the desktop to show.
+class TFolderCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    TFolderCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open"); }
+    ~TFolderCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+    QStringList Folders;
+
+public Q_SLOTS:
+    void Open(const QUrl &Url) { Folders << Url.toLocalFile(); }
+};
+
+// The row menus driven by the keyboard alone.
+class RowMenuTest : public MainFormTest
+{
+protected:
+    // Reaches row Index of List with the arrows and opens its menu with the
+    // Menu key, or with Shift+F10.
+    static QMenu *OpenByKeys(TQelmListBox *List, int Index, bool ShiftF10 = false)
+    {
+        QWidget *surface = List->ScrollBox();
+        surface->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(surface, Qt::Key_Home);
+        for (int i = 0; i < Index; ++i)
+            QTest::keyClick(surface, Qt::Key_Down);
+        if (List->ActiveItemIndex() != Index)
+            return nullptr;
+        QTest::keyClick(surface, ShiftF10 ? Qt::Key_F10 : Qt::Key_Menu, ShiftF10 ? Qt::ShiftModifier : Qt::NoModifier);
+        QMenu *menu = List->RowMenu();
+        return menu && menu->isVisible() ? menu : nullptr;
+    }
+
+    static QStringList Texts(const QMenu *Menu)
+    {
+        QStringList texts;
+        for (const QAction *action : Menu->actions())
+            if (!action->isSeparator() && action->isVisible())
+                texts << action->text();
+        return texts;
+    }
+
+    // Goes down the menu with the arrows to the action of Key and presses Enter.
+    static bool Choose(QMenu *Menu, const char *Key)
+    {
+        const QString text = LocalizationManager->getValue(QLatin1String(Key));
+        for (int i = 0; i <= Menu->actions().size(); ++i) {
+            QTest::keyClick(Menu, Qt::Key_Down);
+            if (Menu->activeAction() && Menu->activeAction()->text() == text) {
+                QTest::keyClick(Menu, Qt::Key_Return);
+                return !Menu->isVisible();
+            }
+        }
+        QTest::keyClick(Menu, Qt::Key_Escape);
+        return false;
+    }
+
+public:
+    // Each list of its kind, shown.
+    TQelmListBox *MyMusic()
+    {
+        Layout().UserTabButton->click();
+        return Form->VKUserAudioListBox();
+    }
+    TQelmListBox *Search()
+    {
+        Layout().SearchTabButton->click();
+        Layout().SearchTrackButton->click();
+        return Form->VKSearchAudioListBox();
+    }
+    TQelmListBox *Downloads()
+    {
+        Layout().LocalTabButton->click();
+        return Form->LocalAudioListBox();
+    }
+    TQelmListBox *Popup()
+    {
+        if (!Form->PlaylistPopup()->isVisible())
+            Form->PlayerControls()->PlaylistButton()->click();
+        return Form->AudioPlaylistListBox();
+    }
+    TQelmListBox *ArtistPage()
+    {
+        Layout().SearchTabButton->click();
+        return Form->MetaDataViews()->ArtistDataView()->TopTracksDataView()->TracksListBox();
+    }
+
+protected:
+    bool Saved(const TCustomPlaylistItem &Item) const
+    {
+        const auto &track = dynamic_cast<const TCustomVKAudioPlaylistItem &>(Item);
+        return WaitFor(
+            [&] {
+                const int row = Form->LocalAudioData().FindTrackByAID(track.AID, track.OwnerID);
+                return row >= 0 && Form->LocalAudioData().IsSavedTrack(row);
+            },
+            std::chrono::seconds(20));
+    }
+
+    // The row of the artist page's N-th track found on the site and not in My Music, or -1.
+    int PageTrack(int N) const
+    {
+        const TVKCompositeAudioData &tracks = Form->MetaDataViews()->ArtistData().TopTracksData().TracksData();
+        for (int i = 0; i < tracks.Count(); ++i)
+            if (dynamic_cast<const TVKAudioTrackViewData *>(tracks.getTrack(i)) && !tracks.IsTrackAddedToMyMusic(i)
+                && N-- == 0)
+                return i;
+        return -1;
+    }
+
+    bool ShowsArtistPage(const QString &Artist) const
+    {
+        TMetaDataViewsManager &views = *Form->MetaDataViews();
+        return views.ActiveTab() == atArtist && views.ArtistData().Artist() == Artist
+            && Layout().MainTabControl->currentWidget() == Layout().SearchAudioTabItem
+            && Layout().MetaDataTabControl->currentWidget() == Layout().ArtistPageTabItem;
+    }
+};
+
+} // namespace
+
+// Every action of every row kind's menu, reached by the keyboard alone: the
+// list's row, the Menu key or Shift+F10, the arrows and Enter. The menu
+// holds what applies to the row as it stands, and each action does what
+// the row's button does.
+TEST_F(RowMenuTest, EveryActionOfEveryRowKindWorksFromTheKeyboard)
+{
+    Open();
+    TFolderCatcher folders;
+    Form->SearchAudioData().SetSearchString(QStringLiteral("город"));
+    ASSERT_TRUE(WaitFor([&] { return Form->SearchAudioData().Count() >= 3; }));
+    int notMine = -1;
+    for (int i = 0; i < Form->SearchAudioData().Count() && notMine < 0; ++i)
+        if (!Form->SearchAudioData().IsTrackAddedToMyMusic(i))
+            notMine = i;
+    ASSERT_GE(notMine, 0);
+
+    using TList = TQelmListBox *(RowMenuTest::*)();
+    struct TTarget
+    {
+        QString Artist;
+        QString Text;
+        std::shared_ptr<TCustomPlaylistItem> Item;
+    };
+    TTarget target;
+    int targetRow = -1;
+    const auto playing = [&] {
+        return WaitFor([&] {
+            return AudioPlayer->State() == TAudioPlayerState::psPlaying
+                && AudioPlayer->CurrentPlaylistItem()->EqualsTo(target.Item.get());
+        });
+    };
+    const auto copied = [&] { return QGuiApplication::clipboard()->text() == target.Text; };
+    const auto opened = [&] { return ShowsArtistPage(target.Artist); };
+    const auto saved = [&] { return Saved(*target.Item); };
+    const TAudioPlaylist &queue = Form->PlayerController().Queue();
+    const auto first = [&] { return queue.Count() > 0 && queue.getItem(0)->EqualsTo(target.Item.get()); };
+    const auto last
+        = [&] { return queue.Count() > 0 && queue.getItem(queue.Count() - 1)->EqualsTo(target.Item.get()); };
+    const struct
+    {
+        const char *Kind;
+        TList List;
+        int Row;
+        // What the menu holds, in order: the row's own actions first.
+        std::vector<const char *> Menu;
+        const char *Action;
+        std::function<bool()> Done;
+    } cases[] = {
+        {"My Music", &RowMenuTest::MyMusic, 2,
+            {"ALCI_PlayButton_Hint", "ALCI_DownloadButton_Hint", "ALCI_DeleteFromMyMusicButton_Hint",
+                "ALCI_PlayNextMenuItem_Caption", "ALCI_AddToQueueMenuItem_Caption", "ALCI_OpenArtistMenuItem_Caption",
+                "ALCI_CopyMenuItem_Caption"},
+            "ALCI_PlayButton_Hint", playing},
+        {"My Music, playing", &RowMenuTest::MyMusic, 2,
+            {"ALCI_PauseButton_Hint", "ALCI_DownloadButton_Hint", "ALCI_DeleteFromMyMusicButton_Hint",
+                "ALCI_PlayNextMenuItem_Caption", "ALCI_AddToQueueMenuItem_Caption", "ALCI_OpenArtistMenuItem_Caption",
+                "ALCI_CopyMenuItem_Caption"},
+            "ALCI_PauseButton_Hint", [this] { return WaitForState(TAudioPlayerState::psPaused); }},
+        {"My Music", &RowMenuTest::MyMusic, 4, {}, "ALCI_DownloadButton_Hint", saved},
+        {"My Music, downloaded", &RowMenuTest::MyMusic, 4,
+            {"ALCI_PlayButton_Hint", "ALCI_DeleteFromMyMusicButton_Hint", "ALCI_PlayNextMenuItem_Caption",
+                "ALCI_AddToQueueMenuItem_Caption", "ALCI_OpenArtistMenuItem_Caption", "ALCI_CopyMenuItem_Caption"},
+            "ALCI_CopyMenuItem_Caption", copied},
+        {"search", &RowMenuTest::Search, notMine,
+            {"ALCI_PlayButton_Hint", "ALCI_DownloadButton_Hint", "ALCI_AddToMyMusicButton_Hint",
+                "ALCI_PlayNextMenuItem_Caption", "ALCI_AddToQueueMenuItem_Caption", "ALCI_OpenArtistMenuItem_Caption",
+                "ALCI_CopyMenuItem_Caption"},
+            "ALCI_AddToMyMusicButton_Hint",
+            [&] { return WaitFor([&] { return Form->SearchAudioData().IsTrackAddedToMyMusic(notMine); }); }},
+        {"search, added", &RowMenuTest::Search, notMine,
+            {"ALCI_PlayButton_Hint", "ALCI_DownloadButton_Hint", "ALCI_PlayNextMenuItem_Caption",
+                "ALCI_AddToQueueMenuItem_Caption", "ALCI_OpenArtistMenuItem_Caption", "ALCI_CopyMenuItem_Caption"},
+            "ALCI_DownloadButton_Hint", saved},
+        {"search", &RowMenuTest::Search, notMine, {}, "ALCI_PlayButton_Hint", playing},
+        {"search", &RowMenuTest::Search, notMine, {}, "ALCI_CopyMenuItem_Caption", copied},
+        {"pop-up", &RowMenuTest::Popup, 1,
+            {"ALCI_PlayButton_Hint", "ALCI_PlayNextMenuItem_Caption", "ALCI_AddToQueueMenuItem_Caption",
+                "ALCI_OpenArtistMenuItem_Caption", "ALCI_CopyMenuItem_Caption"},
+            "ALCI_PlayButton_Hint", playing},
+        {"pop-up", &RowMenuTest::Popup, 2, {}, "ALCI_CopyMenuItem_Caption", copied},
+        {"pop-up", &RowMenuTest::Popup, 2, {}, "ALCI_OpenArtistMenuItem_Caption", opened},
+        // Row 0 is the newest download, from the search; row 1 is My Music's.
+        {"Downloads", &RowMenuTest::Downloads, 0,
+            {"ALCI_PlayButton_Hint", "ALCI_ExploreButton_Hint_Windows", "ALCI_DeleteButton_Hint",
+                "ALCI_PlayNextMenuItem_Caption", "ALCI_AddToQueueMenuItem_Caption", "ALCI_OpenArtistMenuItem_Caption",
+                "ALCI_CopyMenuItem_Caption"},
+            "ALCI_PlayButton_Hint", playing},
+        {"Downloads, playing", &RowMenuTest::Downloads, 0,
+            {"ALCI_PauseButton_Hint", "ALCI_ExploreButton_Hint_Windows", "ALCI_PlayNextMenuItem_Caption",
+                "ALCI_AddToQueueMenuItem_Caption", "ALCI_OpenArtistMenuItem_Caption", "ALCI_CopyMenuItem_Caption"},
+            "ALCI_ExploreButton_Hint_Windows",
+            [&] {
+                return folders.Folders
+                    == QStringList {QFileInfo(Form->LocalAudioData().getSavedTrack(0).FilePath).absolutePath()};
+            }},
+        {"Downloads", &RowMenuTest::Downloads, 1, {}, "ALCI_CopyMenuItem_Caption", copied},
+        {"Downloads", &RowMenuTest::Downloads, 1, {}, "ALCI_DeleteButton_Hint",
+            [&] {
+                return Form->LocalAudioData().Count() == 1
+                    && Form->LocalAudioData().FindTrackByAID(
+                           dynamic_cast<const TCustomVKAudioPlaylistItem &>(*target.Item).AID,
+                           dynamic_cast<const TCustomVKAudioPlaylistItem &>(*target.Item).OwnerID)
+                    < 0;
+            }},
+        // The artist's page, from My Music: the stand-in's Last.fm answers.
+        {"My Music", &RowMenuTest::MyMusic, 6, {}, "ALCI_OpenArtistMenuItem_Caption",
+            [&] {
+                return opened()
+                    && WaitFor([&] { return Form->MetaDataViews()->ArtistData().TopTracksData().IsMatched(); },
+                        std::chrono::seconds(20));
+            }},
+        {"artist page", &RowMenuTest::ArtistPage, 0,
+            {"ALCI_PlayButton_Hint", "ALCI_DownloadButton_Hint", "ALCI_AddToMyMusicButton_Hint",
+                "ALCI_PlayNextMenuItem_Caption", "ALCI_AddToQueueMenuItem_Caption", "ALCI_OpenArtistMenuItem_Caption",
+                "ALCI_CopyMenuItem_Caption"},
+            "ALCI_PlayButton_Hint", playing},
+        {"artist page", &RowMenuTest::ArtistPage, 1, {}, "ALCI_DownloadButton_Hint", saved},
+        {"artist page", &RowMenuTest::ArtistPage, 1, {}, "ALCI_CopyMenuItem_Caption", copied},
+        {"artist page", &RowMenuTest::ArtistPage, 2, {}, "ALCI_AddToMyMusicButton_Hint",
+            [&] {
+                return WaitFor([&] {
+                    return Form->MetaDataViews()->ArtistData().TopTracksData().TracksData().IsTrackAddedToMyMusic(
+                        targetRow);
+                });
+            }},
+        // The queue last: its tracks would play as the others end.
+        {"My Music", &RowMenuTest::MyMusic, 5, {}, "ALCI_AddToQueueMenuItem_Caption", last},
+        {"My Music", &RowMenuTest::MyMusic, 7, {}, "ALCI_PlayNextMenuItem_Caption", first},
+        {"search", &RowMenuTest::Search, notMine, {}, "ALCI_PlayNextMenuItem_Caption", first},
+        {"search", &RowMenuTest::Search, notMine, {}, "ALCI_AddToQueueMenuItem_Caption", last},
+        {"pop-up", &RowMenuTest::Popup, 3, {}, "ALCI_PlayNextMenuItem_Caption", first},
+        {"pop-up", &RowMenuTest::Popup, 3, {}, "ALCI_AddToQueueMenuItem_Caption", last},
+        {"Downloads", &RowMenuTest::Downloads, 0, {}, "ALCI_PlayNextMenuItem_Caption", first},
+        {"Downloads", &RowMenuTest::Downloads, 0, {}, "ALCI_AddToQueueMenuItem_Caption", last},
+        {"artist page", &RowMenuTest::ArtistPage, 1, {}, "ALCI_PlayNextMenuItem_Caption", first},
+        {"artist page", &RowMenuTest::ArtistPage, 1, {}, "ALCI_AddToQueueMenuItem_Caption", last},
+    };
+    bool shiftF10 = false;
+    for (const auto &c : cases) {
+        if (c.List != &RowMenuTest::Popup)
+            Form->PlaylistPopup()->hide();
+        TQelmListBox *list = (this->*c.List)();
+        ASSERT_TRUE(WaitFor([&] { return list->ItemsCount() > c.Row; })) << c.Kind;
+        const int row = c.List == &RowMenuTest::ArtistPage ? PageTrack(c.Row) : c.Row;
+        ASSERT_GE(row, 0) << c.Kind << ": a track of the site " << c.Row;
+        targetRow = row;
+        const TRowTrack track = list->RowTrack(row);
+        target = {track.Artist, track.Artist + QStringLiteral(" - ") + track.Title, nullptr};
+        if (const TCustomPlaylistItem *item = list->RowPlaylistItem(row))
+            target.Item = CloneOf(*item);
+        // Both keys open it, in turn.
+        shiftF10 = !shiftF10;
+        QMenu *menu = OpenByKeys(list, row, shiftF10);
+        ASSERT_TRUE(menu) << c.Kind << ", row " << row;
+        if (!c.Menu.empty()) {
+            QStringList expected;
+            for (const char *key : c.Menu)
+                expected << LocalizationManager->getValue(QLatin1String(key));
+            EXPECT_EQ(Texts(menu), expected) << c.Kind;
+        }
+        ASSERT_TRUE(Choose(menu, c.Action)) << c.Kind << ": " << c.Action;
+        EXPECT_TRUE(c.Done()) << c.Kind << ": " << c.Action;
+    }
+}
+
+// Delete on the active row asks about that row's track as its button does:
+// Cancel keeps it, Yes removes it and only it. Ctrl+C copies the row, and a
+// right click opens the menu of the row clicked.
+TEST_F(RowMenuTest, DeleteAsksAboutTheActiveRowAndCtrlCCopiesIt)
+{
+    Open();
+    TVKUserAudioListBox *mine = Form->VKUserAudioListBox();
+    Layout().UserTabButton->click();
+    const auto idOf = [&](int Row) {
+        const TVKAudioTrackViewData *track = mine->VKTrack(Row);
+        return std::pair(track->OwnerID, track->AID);
+    };
+    const auto inMine
+        = [&](std::pair<int, int> Track) { return Form->UserAudioData().IndexByAID(Track.first, Track.second) >= 0; };
+    const std::pair<int, int> asked = idOf(3), above = idOf(2), below = idOf(4);
+    const QString title = Form->UserAudioData().getTrack(3)->Title;
+
+    ASSERT_TRUE(OpenByKeys(mine, 3));
+    QTest::keyClick(mine->RowMenu(), Qt::Key_Escape);
+    Answer = false;
+    QTest::keyClick(mine->ScrollBox(), Qt::Key_Delete);
+    ASSERT_EQ(Questions.size(), 1);
+    EXPECT_TRUE(Questions[0].contains(title));
+    QTest::qWait(300);
+    EXPECT_TRUE(inMine(asked)) << "Cancel keeps it";
+    Answer = true;
+    QTest::keyClick(mine->ScrollBox(), Qt::Key_Delete);
+    ASSERT_EQ(Questions.size(), 2);
+    EXPECT_TRUE(Questions[1].contains(title));
+    EXPECT_TRUE(WaitFor([&] { return !inMine(asked); }));
+    QTest::qWait(300);
+    EXPECT_TRUE(inMine(above) && inMine(below)) << "its neighbours stay";
+
+    const TRowTrack second = mine->RowTrack(1);
+    mine->ScrollBox()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(mine->ScrollBox(), Qt::Key_Home);
+    QTest::keyClick(mine->ScrollBox(), Qt::Key_Down);
+    QTest::keyClick(mine->ScrollBox(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), second.Artist + QStringLiteral(" - ") + second.Title);
+
+    TVKAudioListBoxItem *row = Row<TVKAudioListBoxItem>(mine, 5);
+    ASSERT_TRUE(row);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(40, 10), row->mapToGlobal(QPoint(40, 10)));
+    QApplication::sendEvent(row, &click);
+    ASSERT_TRUE(mine->RowMenu() && mine->RowMenu()->isVisible());
+    EXPECT_EQ(mine->ActiveItemIndex(), 5) << "the row clicked";
+    EXPECT_TRUE(Choose(mine->RowMenu(), "ALCI_CopyMenuItem_Caption"));
+    const TRowTrack fifth = mine->RowTrack(5);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), fifth.Artist + QStringLiteral(" - ") + fifth.Title);
+    EXPECT_EQ(AudioPlayer->State(), TAudioPlayerState::psStopped) << "a right click plays nothing";
+
+    // Downloads without a trash: the question is whether to delete for good.
+    const QString trash
+        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+    QDir().mkpath(QFileInfo(trash).path());
+    QFile(trash).open(QIODevice::WriteOnly);
+    TLocalAudioData &downloads = Form->LocalAudioData();
+    for (int i : {7, 8}) {
+        downloads.DownloadTrack(TVKAudioPlaylistItem(
+            static_cast<const TCloneable &>(*Form->UserAudioData().GetPlaylistItemByTrackIndex(i))));
+        ASSERT_TRUE(WaitFor([&] { return downloads.Count() == (i == 7 ? 1 : 2) && downloads.IsSavedTrack(0); },
+            std::chrono::seconds(20)));
+    }
+    Layout().LocalTabButton->click();
+    TLocalAudioListBox *local = Form->LocalAudioListBox();
+    const QString file = downloads.getSavedTrack(1).FilePath, other = downloads.getSavedTrack(0).FilePath;
+    const QString saved = downloads.getSavedTrack(1).Title;
+    Questions.clear();
+    Answer = false;
+    ASSERT_TRUE(OpenByKeys(local, 1));
+    QTest::keyClick(local->RowMenu(), Qt::Key_Escape);
+    QTest::keyClick(local->ScrollBox(), Qt::Key_Delete);
+    ASSERT_EQ(Questions.size(), 1);
+    EXPECT_TRUE(Questions[0].contains(saved));
+    EXPECT_TRUE(QFile::exists(file)) << "Cancel keeps it";
+    Answer = true;
+    QTest::keyClick(local->ScrollBox(), Qt::Key_Delete);
+    ASSERT_EQ(Questions.size(), 2);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(QFile::exists(other)) << "the other download stays";
+    EXPECT_EQ(downloads.Count(), 1);
     QFile::remove(trash);
 }
 

@@ -345,6 +345,22 @@ void TShooter::TakeAll()
         PlayerHarness::Pass(300ms); // the hover's fade
     });
 
+    Shoot(QStringLiteral("row-menu"), QStringLiteral("A row's menu, opened from the keyboard with the Menu key"), [&] {
+        ShowTab(QStringLiteral("UserTabButton"), QStringLiteral("UserAudioTabItem"));
+        Row(myMusic, 2);
+        QWidget *surface = Need(myMusic + QStringLiteral("Surface"));
+        surface->setFocus(Qt::TabFocusReason);
+        PlayerHarness::PressKey(surface, Qt::Key_Home);
+        PlayerHarness::PressKey(surface, Qt::Key_Down);
+        PlayerHarness::PressKey(surface, Qt::Key_Down);
+        PlayerHarness::PressKey(surface, Qt::Key_Menu);
+        NeedThat(
+            QStringLiteral("TrackRowMenu shown"), [] { return Shown(QStringLiteral("TrackRowMenu")); }, 2s);
+        PlayerHarness::PressKey(Need(QStringLiteral("TrackRowMenu")), Qt::Key_Down);
+    });
+    if (QWidget *menu = Find(QStringLiteral("TrackRowMenu")); menu && menu->isVisible())
+        PlayerHarness::PressKey(menu, Qt::Key_Escape);
+
     Shoot(QStringLiteral("search-typing"), QStringLiteral("Search results while typing"), [&] {
         ShowTab(QStringLiteral("SearchTabButton"), QStringLiteral("SearchAudioTabItem"));
         QWidget *control = Need(QStringLiteral("SearchEditControl"));

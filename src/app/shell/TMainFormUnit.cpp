@@ -416,6 +416,9 @@ void TMainForm::InitializeListBoxes()
         [this] { FAudioPlaylistListBox->OrderChanged(); });
     connect(FPlayerController.get(), &TPlayerController::ShuffleChanged, this,
         [this] { FAudioPlaylistListBox->OrderChanged(); });
+    for (TQelmListBox *list : std::initializer_list<TQelmListBox *> {
+             FVKUserAudioListBox, FVKSearchAudioListBox, FLocalAudioListBox, FAudioPlaylistListBox})
+        list->RowCommands = RowCommands();
 }
 
 void TMainForm::InitializeMetaViews()
@@ -426,6 +429,7 @@ void TMainForm::InitializeMetaViews()
             ui.ArtistPageTabItem, ui.AlbumPageTabItem},
         *FVKEmulationManager, *FLastFMRequestManager, std::bind_front(&TMainForm::GetTrackStateRequest, this),
         std::bind_front(&TMainForm::SaveTrackRequest, this), FListAnimations->Seam());
+    FMetaDataViews->SetTrackRowCommands(RowCommands());
 }
 
 void TMainForm::InitializeMainTabs()
@@ -586,10 +590,23 @@ void TMainForm::SearchEditControlChange()
 
 void TMainForm::TitleArtistTextClickEvent()
 {
-    const QString artist = FTitleLabel->Artist();
+    OpenArtistPage(FTitleLabel->Artist());
+}
+
+void TMainForm::OpenArtistPage(const QString &Artist)
+{
     SearchResultEvent();
     SearchTabControlTabButtonClick(FUi->SearchArtistButton);
-    FMetaDataViews->SetArtist(artist);
+    FMetaDataViews->SetArtist(Artist);
+}
+
+TTrackRowCommands TMainForm::RowCommands()
+{
+    TTrackRowCommands commands;
+    commands.PlayNext = [this](const TCustomPlaylistItem &Item) { FPlayerController->PlayNext(Item); };
+    commands.AddToQueue = [this](const TCustomPlaylistItem &Item) { FPlayerController->AddToQueue(Item); };
+    commands.OpenArtist = [this](const QString &Artist) { OpenArtistPage(Artist); };
+    return commands;
 }
 
 void TMainForm::SearchResultEvent()

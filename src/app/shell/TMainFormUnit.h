@@ -160,6 +160,10 @@ private:
     void SearchEditControlChange();
     void SearchResultEvent();
     void TitleArtistTextClickEvent();
+    // Last.fm's page of Artist in the search tab.
+    void OpenArtistPage(const QString &Artist);
+    // What every track list's row menus ask of the window.
+    TTrackRowCommands RowCommands();
     void PlaceTabPointers();
     // The search's results list on the search page, or null on an artist or album page.
     TKeyScrolledListBox *VisibleSearchResults() const;

@@ -356,6 +356,12 @@ TTrackDataView *TMetaDataViewsManager::CurrentTracksView() const
     return nullptr;
 }
 
+void TMetaDataViewsManager::SetTrackRowCommands(const TTrackRowCommands &Commands)
+{
+    for (TTrackDataView *tracks : {FArtistDataView->TopTracksDataView(), FAlbumDataView->TracksDataView()})
+        tracks->TracksListBox()->RowCommands = Commands;
+}
+
 void TMetaDataViewsManager::RepaintCurrentPageTrackItemByID(int AID)
 {
     if (TTrackDataView *tracks = CurrentTracksView())

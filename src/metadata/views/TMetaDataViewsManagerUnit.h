@@ -82,6 +82,8 @@ public:
     QToolButton *BackButton() const;
     QToolButton *ForwardButton() const;
 
+    // What the menus of the pages' track rows ask of the window.
+    void SetTrackRowCommands(const TTrackRowCommands &Commands);
     void RepaintCurrentPageTrackItemByID(int AID);
     void RepaintCurrentPageTracksActualItems();
     // The tracks of the artist or album page on screen, or null on a search page.

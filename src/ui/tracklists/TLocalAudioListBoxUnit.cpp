@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDrag>
 #include <QGraphicsOpacityEffect>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
@@ -84,10 +85,41 @@ void TLocalAudioListBox::PlayItem(int Index)
     AudioPlayer->Play(position);
 }
 
-void TLocalAudioListBox::DeleteItem(int Index)
+TRowTrack TLocalAudioListBox::RowTrack(int Index) const
+{
+    if (!FData || Index < 0 || Index >= GetItemsCount())
+        return {};
+    if (FData->IsSavedTrack(Index)) {
+        const TSavedTrackRecord track = FData->getSavedTrack(Index);
+        return {track.Artist, track.Title};
+    }
+    const TLoadingTrackRecord &track = FData->getLoadingTrack(Index);
+    return {track.Artist, track.Title};
+}
+
+const TCustomPlaylistItem *TLocalAudioListBox::RowPlaylistItem(int Index) const
+{
+    if (!FData || Index < 0 || Index >= GetItemsCount() || !FData->IsSavedTrack(Index))
+        return nullptr;
+    const int position = FData->GetPlaylistIndexByItemIndex(Index);
+    return position < 0 ? nullptr : FData->getPlaylistItem(position);
+}
+
+void TLocalAudioListBox::RemoveItem(int Index)
 {
     if (OnDeleteTrack && Index >= 0 && Index < GetItemsCount() && !IsPlayingItem(Index))
         OnDeleteTrack(Index);
+}
+
+void TLocalAudioListBox::AddButtonActions(QMenu &Menu, int Index)
+{
+    if (FData->IsSavedTrack(Index))
+        AddRowAction(Menu, QStringLiteral("ALCI_ExploreButton_Hint_Windows"), [this, Index] { ExploreItem(Index); });
+    // The playing track's file stays, as its button says.
+    if (OnDeleteTrack && !IsPlayingItem(Index))
+        AddRowAction(Menu, QStringLiteral("ALCI_DeleteButton_Hint"), [this, Index] {
+            RemoveItem(Index);
+        })->setShortcut(QKeySequence::Delete);
 }
 
 void TLocalAudioListBox::ExploreItem(int Index)
@@ -131,7 +163,7 @@ TLocalAudioListBoxItem::TLocalAudioListBoxItem(TDynamicListBox *AListBox) :
     SetStyleLookup(TitleLabel, QStringLiteral("tracktextstyle"));
     SetStyleLookup(DurationLabel, QStringLiteral("durationLabelstyle"));
     connect(PlayButton, &QPushButton::clicked, this, [this] { ListBox()->PlayItem(Index()); });
-    connect(DeleteButton, &QPushButton::clicked, this, [this] { ListBox()->DeleteItem(Index()); });
+    connect(DeleteButton, &QPushButton::clicked, this, [this] { ListBox()->RemoveItem(Index()); });
     connect(ExploreButton, &QPushButton::clicked, this, [this] { ListBox()->ExploreItem(Index()); });
 }
 

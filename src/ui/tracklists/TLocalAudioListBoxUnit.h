@@ -31,15 +31,20 @@ public:
     void RepaintItemByAID(int AID);
     void PlayItem(int Index) override;
     bool IsPlayingItem(int Index) const override;
+    TRowTrack RowTrack(int Index) const override;
+    const TCustomPlaylistItem *RowPlaylistItem(int Index) const override;
     // The delete button of row Index, never on the playing row; the window
     // asks the user and moves the file to the trash.
-    void DeleteItem(int Index);
+    void RemoveItem(int Index) override;
     void ExploreItem(int Index);
     // What a drag of row Index carries: the saved file as a file: URL and as
     // its plain path; nothing for a download in progress.
     std::unique_ptr<QMimeData> FileMimeData(int Index) const;
 
     std::function<void(int Index)> OnDeleteTrack;
+
+protected:
+    void AddButtonActions(QMenu &Menu, int Index) override;
 
 private:
     TLocalAudioData *FData = nullptr;

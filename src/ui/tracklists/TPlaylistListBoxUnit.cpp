@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -139,6 +140,28 @@ void TPlaylistListBox::PlayItem(int Index)
     AudioPlayer->Play(row.Index);
 }
 
+TRowTrack TPlaylistListBox::RowTrack(int Index) const
+{
+    const TCustomPlaylistItem *item = RowPlaylistItem(Index);
+    return item ? TRowTrack {item->Artist, item->Title} : TRowTrack {};
+}
+
+const TCustomPlaylistItem *TPlaylistListBox::RowPlaylistItem(int Index) const
+{
+    if (!FData || Index < 0 || Index >= GetItemsCount())
+        return nullptr;
+    // Headings have no track; queued rows show the queue's.
+    const TRow row = RowAt(Index);
+    switch (row.Kind) {
+    case TRowKind::rkQueued:
+        return FQueue ? FQueue->getItem(row.Index) : nullptr;
+    case TRowKind::rkTrack:
+        return FData->getItem(row.Index);
+    default:
+        return nullptr;
+    }
+}
+
 void TPlaylistListBox::FocusOnPlayingItem()
 {
     const int index = AudioPlayer ? RowOfTrack(AudioPlayer->CurrentPlaylistIndex()) : -1;
@@ -150,6 +173,12 @@ void TPlaylistListBox::FocusOnPlayingItem()
     const double IH = ItemHeight();
     const double centred = H / 2 - IH / 2 - index * IH;
     ScrollBar()->setValue(ValueForOffset(std::clamp(centred, H - T, 0.0)));
+}
+
+void TPlaylistListBox::AddButtonActions(QMenu &Menu, int Row)
+{
+    if (RowAt(Row).Kind == TRowKind::rkQueued)
+        AddRowAction(Menu, QStringLiteral("PL_RemoveFromQueueButton_Hint"), [this, Row] { RemoveQueued(Row); });
 }
 
 void TPlaylistListBox::RemoveQueued(int Row)

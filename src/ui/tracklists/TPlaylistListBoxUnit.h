@@ -43,6 +43,8 @@ public:
 
     void PlayItem(int Index) override;
     bool IsPlayingItem(int Index) const override;
+    TRowTrack RowTrack(int Index) const override;
+    const TCustomPlaylistItem *RowPlaylistItem(int Index) const override;
     // Centres the current track's row, as far as the rows reach.
     void FocusOnPlayingItem();
 
@@ -58,6 +60,8 @@ public:
     std::function<void(int From, int To)> OnMoveQueued;
 
 protected:
+    // Besides play, a queued row's one button takes it out of the queue.
+    void AddButtonActions(QMenu &Menu, int Row) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:

@@ -1,13 +1,19 @@
 #include "ui/tracklists/TQelmListBoxItemUnit.h"
 
+#include "app/application/ApplicationUnit.h"
 #include "app/helpers/TextUtilsUnit.h"
 #include "localization/TQelmLocalizationUnit.h"
 #include "playback/TAudioPlayerUnit.h"
+#include "playback/TAudioPlaylistUnit.h"
 #include "ui/StyleResourceUnit.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <qdrawutil.h>
@@ -32,6 +38,13 @@ TRowBitmaps RowBitmaps;
 constexpr const char *RowBitmapNames[]
     = {"itembackgroundbitmap", "activeitembackgroundbitmap", "playingitembackgroundbitmap", "miniItembackgroundbitmap",
         "activeminiItembackgroundbitmap", "playingminiItembackgroundbitmap"};
+
+// A row of the current track whose play button pauses it.
+bool IsRunning(bool IsPlaying)
+{
+    const TAudioPlayerState state = AudioPlayer ? AudioPlayer->State() : TAudioPlayerState::psStopped;
+    return IsPlaying && (state == TAudioPlayerState::psPlaying || state == TAudioPlayerState::psConnecting);
+}
 
 } // namespace
 
@@ -59,6 +72,80 @@ TQelmListBox::TQelmListBox(QObject *Owner, QAbstractScrollArea *AScrollControl, 
 {
 }
 
+QAction *TQelmListBox::AddRowAction(QMenu &Menu, const QString &Key, std::function<void()> Action)
+{
+    QAction *action = Menu.addAction(LocalizedText(Key));
+    connect(action, &QAction::triggered, &Menu, Application::Guarded(std::move(Action)));
+    return action;
+}
+
+void TQelmListBox::ShowRowMenu(int Index, const QPoint &Position)
+{
+    if (Index < 0 || Index >= ItemsCount() || !ScrollBox())
+        return;
+    // Headings have no menu.
+    if (const TRowTrack track = RowTrack(Index); track.Artist.isEmpty() && track.Title.isEmpty())
+        return;
+    CloseRowMenu();
+    auto *menu = new QMenu(ScrollBox());
+    menu->setObjectName(QStringLiteral("TrackRowMenu"));
+    // Gone once it closes, whichever way; an action it runs finishes first.
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    FRowMenu = menu;
+    const TCustomPlaylistItem *playable = RowPlaylistItem(Index);
+    if (playable)
+        AddRowAction(*menu,
+            IsRunning(IsPlayingItem(Index)) ? QStringLiteral("ALCI_PauseButton_Hint")
+                                            : QStringLiteral("ALCI_PlayButton_Hint"),
+            [this, Index] { PlayItem(Index); });
+    AddButtonActions(*menu, Index);
+    menu->addSeparator();
+    if (playable) {
+        // The track itself: the window may take it after the rows have moved.
+        const std::shared_ptr<const TCustomPlaylistItem> item = CloneOf(*playable);
+        const auto addFor = [&](const char *Key, const std::function<void(const TCustomPlaylistItem &)> &Command) {
+            if (Command)
+                AddRowAction(*menu, QLatin1String(Key), [Command, item] { Command(*item); });
+        };
+        addFor("ALCI_PlayNextMenuItem_Caption", RowCommands.PlayNext);
+        addFor("ALCI_AddToQueueMenuItem_Caption", RowCommands.AddToQueue);
+    }
+    const TRowTrack track = RowTrack(Index);
+    if (RowCommands.OpenArtist && !track.Artist.isEmpty())
+        AddRowAction(*menu, QStringLiteral("ALCI_OpenArtistMenuItem_Caption"),
+            [open = RowCommands.OpenArtist, artist = track.Artist] { open(artist); });
+    AddRowAction(*menu, QStringLiteral("ALCI_CopyMenuItem_Caption"), [this, Index] {
+        CopyItem(Index);
+    })->setShortcut(QKeySequence::Copy);
+    menu->popup(Position);
+}
+
+QMenu *TQelmListBox::RowMenu() const
+{
+    return FRowMenu;
+}
+
+void TQelmListBox::ShowActiveRowMenu()
+{
+    const int index = ActiveItemIndex();
+    if (index < 0 || index >= ItemsCount())
+        return;
+    ScrollToItem(index);
+    QPoint position = ScrollBox()->mapToGlobal(QPoint(0, 0));
+    for (const auto *panel : ActualItems())
+        if (panel->Index() == index && panel->isVisible())
+            position = panel->mapToGlobal(QPoint(0, panel->height()));
+    ShowRowMenu(index, position);
+}
+
+void TQelmListBox::CopyItem(int Index) const
+{
+    if (Index < 0 || Index >= ItemsCount())
+        return;
+    const TRowTrack track = RowTrack(Index);
+    QGuiApplication::clipboard()->setText(TrackText(track.Artist, track.Title));
+}
+
 void TQelmListBox::RepaintPlayingItem()
 {
     for (auto *panel : ActualItems())
@@ -79,8 +166,29 @@ bool TQelmListBox::eventFilter(QObject *Watched, QEvent *Event)
                     PlayItem(ActiveItemIndex());
                 return true;
             }
+            if ((key->key() == Qt::Key_Menu && modifiers == Qt::NoModifier)
+                || (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+                ShowActiveRowMenu();
+                return true;
+            }
+            if (key->key() == Qt::Key_Delete && modifiers == Qt::NoModifier) {
+                if (ActiveItemIndex() >= 0)
+                    RemoveItem(ActiveItemIndex());
+                return true;
+            }
+            if (key->matches(QKeySequence::Copy)) {
+                CopyItem(ActiveItemIndex());
+                return true;
+            }
             break;
         }
+        case QEvent::ContextMenu:
+            // Where the platform turns the Menu key into a menu request itself.
+            if (static_cast<QContextMenuEvent *>(Event)->reason() == QContextMenuEvent::Keyboard) {
+                ShowActiveRowMenu();
+                return true;
+            }
+            break;
         case QEvent::FocusIn:
             // Reached by the keyboard, the list shows where Enter would play:
             // the first row in view unless a row is active already.
@@ -101,8 +209,15 @@ bool TQelmListBox::eventFilter(QObject *Watched, QEvent *Event)
     return TKeyScrolledListBox::eventFilter(Watched, Event);
 }
 
+void TQelmListBox::CloseRowMenu()
+{
+    if (FRowMenu)
+        FRowMenu->close();
+}
+
 void TQelmListBox::DataChanged(bool IsCurrentDataUpdated)
 {
+    CloseRowMenu();
     if (!IsCurrentDataUpdated || TotalItemsHeight() <= SurfaceHeight()) {
         RefreshData();
         return;
@@ -117,6 +232,7 @@ void TQelmListBox::DataChanged(bool IsCurrentDataUpdated)
 
 void TQelmListBox::ItemInserted(int Index)
 {
+    CloseRowMenu();
     if (!ScrollBar() || ScrollBar()->value() == 0 || Index > ScrollBar()->value() / ItemHeight())
         return;
     const int value = ScrollBar()->value();
@@ -162,6 +278,14 @@ void TQelmListBoxItem::DoDefaultAction()
     ListBox()->PlayItem(Index());
 }
 
+void TQelmListBoxItem::contextMenuEvent(QContextMenuEvent *Event)
+{
+    // The row becomes the active one, as a click makes it, without playing.
+    TKeyScrolledListPanel::DoClick();
+    ListBox()->ShowRowMenu(Index(), Event->globalPos());
+    Event->accept();
+}
+
 void TQelmListBoxItem::UpdateBackground()
 {
     FBackground = BackgroundBitmap();
@@ -196,8 +320,7 @@ QString TQelmListBoxItem::UpdatePlayControls(
 {
     FPaintedAsPlaying = IsPlaying;
     const TAudioPlayerState state = AudioPlayer ? AudioPlayer->State() : TAudioPlayerState::psStopped;
-    const bool running
-        = IsPlaying && (state == TAudioPlayerState::psPlaying || state == TAudioPlayerState::psConnecting);
+    const bool running = IsRunning(IsPlaying);
     SetStyleLookupIfChanged(
         PlayButton, running ? QStringLiteral("pausetrackButtonstyle") : QStringLiteral("playtrackButtonstyle"));
     PlayButton->setEnabled(CanPlay);

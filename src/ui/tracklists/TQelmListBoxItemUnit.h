@@ -3,10 +3,13 @@
 #include "ui/lists/TKeyScrolledListBoxUnit.h"
 
 #include <QPixmap>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
 
+class QMenu;
+class TCustomPlaylistItem;
 class TVKAudioPlaylistItem;
 
 enum TTrackState { tsNotFound, tsLoading, tsSaved };
@@ -15,9 +18,28 @@ using TGetTrackStateRequestProc
     = std::function<void(int AID, int OwnerID, TTrackState &TrackState, int &LoadingPercent)>;
 using TSaveTrackRequestProc = std::function<void(const TVKAudioPlaylistItem &Item)>;
 
+// What a row's menu offers beyond the list itself, done by the window; a
+// command not given is not offered.
+struct TTrackRowCommands
+{
+    std::function<void(const TCustomPlaylistItem &Item)> PlayNext;
+    std::function<void(const TCustomPlaylistItem &Item)> AddToQueue;
+    std::function<void(const QString &Artist)> OpenArtist;
+};
+
+// The artist and title a row shows.
+struct TRowTrack
+{
+    QString Artist;
+    QString Title;
+};
+
 // What every track list shares: Enter plays the active row, the active row
 // shows while the list has the keyboard focus, and the rows painted as
-// playing are found again when the player moves on.
+// playing are found again when the player moves on. Every row has a menu
+// (right click, the Menu key, Shift+F10) of what its buttons do and what
+// the window does with a track; Delete removes the active row where its
+// buttons can, Ctrl+C copies its "Artist - Title".
 class TQelmListBox : public TKeyScrolledListBox
 {
     Q_OBJECT
@@ -32,8 +54,26 @@ public:
     // Repaints the row of the current track and the row that showed the one before.
     void RepaintPlayingItem();
 
+    virtual TRowTrack RowTrack(int Index) const = 0;
+    // Row Index as the player takes it, or null for a row that cannot play.
+    virtual const TCustomPlaylistItem *RowPlaylistItem(int Index) const = 0;
+    // Opens row Index's menu at Position (global).
+    void ShowRowMenu(int Index, const QPoint &Position);
+    // The open row menu, or null.
+    QMenu *RowMenu() const;
+    // Puts "Artist - Title" of row Index on the clipboard.
+    void CopyItem(int Index) const;
+    // What Delete does to row Index: what its delete button does, where it has one.
+    virtual void RemoveItem(int) { }
+
+    TTrackRowCommands RowCommands;
+
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    // The actions of row Index's buttons besides play, for its menu.
+    virtual void AddButtonActions(QMenu &Menu, int Index) = 0;
+    // An action of a row menu with the text of Key, doing Action.
+    static QAction *AddRowAction(QMenu &Menu, const QString &Key, std::function<void()> Action);
     // New data goes back to the top; the same data changed in place keeps
     // the scroll position.
     virtual void DataChanged(bool IsCurrentDataUpdated);
@@ -62,6 +102,14 @@ protected:
         if constexpr (requires { Data->OnItemInserted; })
             Data->OnItemInserted = nullptr;
     }
+
+private:
+    // The Menu key and Shift+F10: the active row's menu, placed at the row.
+    void ShowActiveRowMenu();
+    void CloseRowMenu();
+
+    // A menu acts on rows by index: it closes when the rows move.
+    QPointer<QMenu> FRowMenu;
 };
 
 // A row of a track list: a background bitmap shared by every row.
@@ -84,6 +132,7 @@ protected:
     virtual QPixmap BackgroundBitmap() const;
     bool event(QEvent *Event) override;
     void paintEvent(QPaintEvent *Event) override;
+    void contextMenuEvent(QContextMenuEvent *Event) override;
 
     // The play button and the duration of a row that shows a track of
     // Duration seconds, the playing one when IsPlaying; returns the state

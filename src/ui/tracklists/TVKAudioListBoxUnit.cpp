@@ -9,6 +9,7 @@
 
 #include <QEvent>
 #include <QLayout>
+#include <QMenu>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -108,6 +109,54 @@ void TCustomVKAudioListBox::PlayItem(int Index)
     AudioPlayer->Play(position);
 }
 
+TRowTrack TCustomVKAudioListBox::RowTrack(int Index) const
+{
+    if (Index < 0 || Index >= GetItemsCount())
+        return {};
+    const TCustomAudioTrackViewData *track = FData->getTrack(Index);
+    return {track->Artist, track->Title};
+}
+
+const TCustomPlaylistItem *TCustomVKAudioListBox::RowPlaylistItem(int Index) const
+{
+    return FData && Index >= 0 && Index < GetItemsCount() ? FData->GetPlaylistItemByTrackIndex(Index) : nullptr;
+}
+
+void TCustomVKAudioListBox::SaveItem(int Index)
+{
+    const int position = FData ? FData->TrackIndexToPlaylistIndex(Index) : -1;
+    if (!FSaveTrackRequestProc || position < 0)
+        return;
+    FSaveTrackRequestProc(*FData->Playlist()->getItem(position));
+}
+
+void TCustomVKAudioListBox::AddItemToMyMusic(int Index)
+{
+    if (FData)
+        FData->AddToMyMusic(Index);
+}
+
+void TCustomVKAudioListBox::AddButtonActions(QMenu &Menu, int Index)
+{
+    const TVKAudioTrackViewData *track = VKTrack(Index);
+    if (!track)
+        return;
+    TTrackState state = tsNotFound;
+    int percent = 0;
+    if (FGetTrackStateRequestProc)
+        FGetTrackStateRequestProc(track->AID, track->OwnerID, state, percent);
+    // As the row's button: only a track neither saved nor on its way.
+    if (FSaveTrackRequestProc && state == tsNotFound && FData->TrackIndexToPlaylistIndex(Index) >= 0)
+        AddRowAction(Menu, QStringLiteral("ALCI_DownloadButton_Hint"), [this, Index] { SaveItem(Index); });
+    AddMyMusicAction(Menu, Index);
+}
+
+void TCustomVKAudioListBox::AddMyMusicAction(QMenu &Menu, int Index)
+{
+    if (!FData->IsTrackAddedToMyMusic(Index))
+        AddRowAction(Menu, QStringLiteral("ALCI_AddToMyMusicButton_Hint"), [this, Index] { AddItemToMyMusic(Index); });
+}
+
 // TVKAudioListBox
 
 TVKAudioListBox::TVKAudioListBox(QObject *Owner, QAbstractScrollArea *AScrollControl,
@@ -174,6 +223,20 @@ void TVKUserAudioListBox::SetData(TVKUserAudioData *AData)
     TVKAudioListBox::SetData(AData);
 }
 
+void TVKUserAudioListBox::AddMyMusicAction(QMenu &Menu, int Index)
+{
+    if (OnDeleteFromMyMusic)
+        AddRowAction(Menu, QStringLiteral("ALCI_DeleteFromMyMusicButton_Hint"), [this, Index] {
+            RemoveItem(Index);
+        })->setShortcut(QKeySequence::Delete);
+}
+
+void TVKUserAudioListBox::RemoveItem(int Index)
+{
+    if (OnDeleteFromMyMusic && VKTrack(Index))
+        OnDeleteFromMyMusic(Index);
+}
+
 TVKSearchAudioData *TVKSearchAudioListBox::Data() const
 {
     return static_cast<TVKSearchAudioData *>(TVKAudioListBox::Data());
@@ -231,7 +294,7 @@ TVKAudioListBoxItem::TVKAudioListBoxItem(TDynamicListBox *AListBox) :
     SetStyleLookup(TitleLabel, QStringLiteral("tracktextstyle"));
     SetStyleLookup(DurationLabel, QStringLiteral("durationLabelstyle"));
     connect(PlayButton, &QPushButton::clicked, this, [this] { ListBox()->PlayItem(Index()); });
-    connect(DownloadButton, &QPushButton::clicked, this, [this] { DownloadButtonClick(); });
+    connect(DownloadButton, &QPushButton::clicked, this, [this] { ListBox()->SaveItem(Index()); });
     connect(MyMusicButton, &QPushButton::clicked, this, [this] { MyMusicButtonClick(); });
 }
 
@@ -342,24 +405,14 @@ void TVKAudioListBoxItem::DoClick()
 
 void TVKAudioListBoxItem::MyMusicButtonClick()
 {
-    TCustomVKAudioData *audioData = ListBox()->Data();
     const QString style = GetStyleLookup(MyMusicButton);
     if (style == u"addtrackButtonstyle") {
-        audioData->AddToMyMusic(Index());
+        ListBox()->AddItemToMyMusic(Index());
     } else if (style == u"deltrackButtonstyle") {
         // Only the user's own list shows this style; the window asks first.
-        if (auto *list = qobject_cast<TVKUserAudioListBox *>(ListBox()); list && list->OnDeleteFromMyMusic)
-            list->OnDeleteFromMyMusic(Index());
+        if (auto *list = qobject_cast<TVKUserAudioListBox *>(ListBox()))
+            list->RemoveItem(Index());
     }
-}
-
-void TVKAudioListBoxItem::DownloadButtonClick()
-{
-    const auto &save = ListBox()->SaveTrackRequestProc();
-    const int position = ListBox()->Data()->TrackIndexToPlaylistIndex(Index());
-    if (!save || position < 0)
-        return;
-    save(*ListBox()->Data()->Playlist()->getItem(position));
 }
 
 // TCompositeItemsBGData

@@ -40,8 +40,19 @@ public:
     void RepaintItemByAID(int AID);
     void PlayItem(int Index) override;
     bool IsPlayingItem(int Index) const override;
+    TRowTrack RowTrack(int Index) const override;
+    const TCustomPlaylistItem *RowPlaylistItem(int Index) const override;
     // Row Index as a VK track, or null for a row that is not one.
     TVKAudioTrackViewData *VKTrack(int Index) const;
+    // The download button of row Index.
+    void SaveItem(int Index);
+    // The add button of row Index, in a list other than My Music.
+    void AddItemToMyMusic(int Index);
+
+protected:
+    void AddButtonActions(QMenu &Menu, int Index) override;
+    // The My Music button's action in the menu of row Index, a VK track.
+    virtual void AddMyMusicAction(QMenu &Menu, int Index);
 
 private:
     TCustomVKAudioData *FData = nullptr;
@@ -85,7 +96,11 @@ public:
     void SetData(TVKUserAudioData *AData);
 
     // The delete button of row Index; the window asks the user first.
+    void RemoveItem(int Index) override;
     std::function<void(int Index)> OnDeleteFromMyMusic;
+
+protected:
+    void AddMyMusicAction(QMenu &Menu, int Index) override;
 };
 
 class TVKSearchAudioListBox : public TVKAudioListBox
@@ -152,7 +167,6 @@ private:
     // Returns the download state the row's accessible name tells.
     QString UpdateDownload(const TCustomVKAudioTrackViewData &Track);
     void MyMusicButtonClick();
-    void DownloadButtonClick();
 };
 
 // The flat row bitmaps of the metadata pages, loaded once.
