@@ -111,8 +111,9 @@ protected:
 // The player on a Wayland compositor: its window shows (a toplevel with the
 // desktop's name for it, a buffer on its surface, as libwayland's own trace
 // of the player's requests tells), it plays the file it was started with,
-// and a later start with another file and an activation token hands both to
-// it and ends with 0.
+// and a later start with another file and an activation token hands them
+// over and ends with 0. (This Weston has no activation protocol: what the
+// token does there is not seen here.)
 TEST_F(WaylandSessionTest, ThePlayerShowsPlaysAndTakesASecondStartsFile)
 {
     ASSERT_NO_FATAL_FAILURE(PlaceTone(QStringLiteral("Wayland Artist - First.mp3")));
