@@ -159,6 +159,8 @@ bool TSingleInstance::HandOver(const QByteArray &Request, const QDeadlineTimer &
         if (!socket.waitForBytesWritten(int(Deadline.remainingTime())))
             return false;
     char answer = 0;
-    return socket.waitForReadyRead(int(Deadline.remainingTime())) && socket.read(&answer, 1) == 1
-        && answer == Acknowledgement;
+    // The answer may have come in while the request went out: waiting then
+    // would wait for more, until the deadline.
+    return (socket.bytesAvailable() > 0 || socket.waitForReadyRead(int(Deadline.remainingTime())))
+        && socket.read(&answer, 1) == 1 && answer == Acknowledgement;
 }
