@@ -74,6 +74,7 @@ const std::pair<const char16_t *, const char16_t *> BuiltInTexts[] = {
     {u"MF_NoAudioFiles_Note", u"Нечего воспроизвести: здесь нет звуковых файлов."},
     {u"MF_FilesCut_Note", u"Воспроизводятся только первые %d звуковых файлов."},
     {u"MF_FilesSkipped_Note", u"Пропущено файлов, которые не являются звуковыми: %d."},
+    {u"MF_DropToPlay_Text", u"Отпустите, чтобы слушать"},
     {u"MF_DeletePermanently_Confirm", u"Файл «%s» нельзя переместить в корзину. Удалить его навсегда?"},
     {u"MF_DeleteFromMyMusic_Confirm", u"Удалить «%s» из Моих аудиозаписей?"},
     {u"MF_DeleteButton_Caption", u"Удалить"},

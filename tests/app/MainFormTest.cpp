@@ -8,6 +8,7 @@
 #include "app/helpers/TVersionInfoUnit.h"
 #include "app/helpers/TextUtilsUnit.h"
 #include "app/shell/ProgramUnit.h"
+#include "app/shell/TDropHighlightUnit.h"
 #include "app/shell/TMainFormTooltipUnit.h"
 #include "app/shell/TMainFormUnit.h"
 #include "app/shell/TPlaylistPopupUnit.h"
@@ -83,6 +84,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
+#include <QDrag>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
@@ -3062,6 +3064,115 @@ TEST_F(MainFormTest, AShiftDropOrADropOnThePopupQueuesWhileSomethingPlays)
             }));
             EXPECT_EQ(controller.Queue().Count(), 1);
         }
+    }
+}
+
+// Files dragged over the window light it up, to say a drop plays them; the
+// light goes when the drag leaves or drops, and never comes for a drag with
+// nothing on this computer.
+TEST_F(MainFormTest, ADragOfFilesOverTheWindowShowsTheDropHighlightUntilItLeavesOrDrops)
+{
+    Open(false);
+    TFileTree tree;
+    tree.Tone(QStringLiteral("a.mp3"));
+    QWidget *highlight = Form->DropHighlight();
+    ASSERT_NE(highlight, nullptr);
+    QMimeData files, web;
+    files.setUrls({tree.Url(QStringLiteral("a.mp3"))});
+    web.setUrls({QUrl(QStringLiteral("https://example.com/song.mp3"))});
+    const auto enter = [this](QMimeData &Data) {
+        QDragEnterEvent event(QPoint(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Form.get(), &event);
+    };
+    const QImage plain = Form->grab().toImage();
+
+    enter(web);
+    EXPECT_FALSE(highlight->isVisible());
+    enter(files);
+    ASSERT_TRUE(highlight->isVisible());
+    EXPECT_EQ(highlight->geometry(), highlight->parentWidget()->rect()) << "over the whole window";
+    EXPECT_NE(Form->grab().toImage(), plain) << "nothing seen";
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(Form.get(), &leave);
+    EXPECT_FALSE(highlight->isVisible());
+
+    enter(files);
+    ASSERT_TRUE(highlight->isVisible());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Form.get(), &drop);
+    EXPECT_FALSE(highlight->isVisible());
+    EXPECT_EQ(PlayerFiles(), QStringList {tree.Path(QStringLiteral("a.mp3"))});
+}
+
+// The playing track's title drags out as its file when the track is one on
+// this computer (saved, played from the downloads or from My Music, or
+// opened); a streamed track, a stopped player or a file gone since drag
+// nothing, and a short move is no drag.
+TEST_F(MainFormTest, ThePlayingTracksTitleDragsOutAsItsFile)
+{
+    Open();
+    Row<TVKAudioListBoxItem>(Form->VKUserAudioListBox(), 0)->DownloadButton->click();
+    ASSERT_TRUE(WaitFor([&] { return Form->LocalAudioData().Count() == 1 && Form->LocalAudioData().IsSavedTrack(0); }));
+    const QString saved = Form->LocalAudioData().getSavedTrack(0).FilePath;
+    TFileTree tree;
+    tree.Tone(QStringLiteral("Группа - Песня.mp3"));
+    tree.Tone(QStringLiteral("gone.mp3"));
+    const QString opened = tree.Path(QStringLiteral("Группа - Песня.mp3"));
+    const int distance = QApplication::startDragDistance();
+    const auto pausedOn = [&](const std::function<void()> &Play) {
+        return [&, Play] {
+            Play();
+            if (WaitForState(TAudioPlayerState::psPlaying))
+                AudioPlayer->Pause();
+        };
+    };
+    const struct
+    {
+        const char *Name;
+        std::function<void()> Play;
+        int Move;
+        QString Dragged; // empty: no drag
+    } cases[] = {
+        {"a saved track from the downloads", pausedOn([&] { Form->LocalAudioListBox()->PlayItem(0); }), distance,
+            saved},
+        {"the saved track from My Music", pausedOn([&] { Form->VKUserAudioListBox()->PlayItem(0); }), distance, saved},
+        {"a streamed track", pausedOn([&] { Form->VKUserAudioListBox()->PlayItem(LongTrack()); }), distance, QString()},
+        {"an opened file", pausedOn([&] { Form->PlayFiles({QUrl::fromLocalFile(opened)}); }), distance, opened},
+        {"a short move", pausedOn([&] { Form->PlayFiles({QUrl::fromLocalFile(opened)}); }), distance - 1, QString()},
+        {"a file gone since", pausedOn([&] {
+             Form->PlayFiles({tree.Url(QStringLiteral("gone.mp3"))});
+             QFile::remove(tree.Path(QStringLiteral("gone.mp3")));
+         }),
+            distance, QString()},
+        {"a stopped player", [] { AudioPlayer->Stop(); }, distance, QString()},
+    };
+    ASSERT_GT(LongTrack(), 0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Play();
+        QLabel *title = Form->TitleLabel()->TitleText();
+        ASSERT_NE(title, nullptr);
+        const QPointF from(4, title->height() / 2);
+        const auto send = [title](QEvent::Type Type, QPointF At, Qt::MouseButtons Buttons) {
+            QMouseEvent event(Type, At, title->mapToGlobal(At),
+                Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Buttons, Qt::NoModifier);
+            QApplication::sendEvent(title, &event);
+        };
+        // A drag runs until the drop; here nobody drops.
+        QTimer::singleShot(0, [] { QDrag::cancel(); });
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(QEvent::MouseMove, from + QPointF(c.Move, 0), Qt::LeftButton);
+        const QList<QDrag *> drags = title->findChildren<QDrag *>();
+        send(QEvent::MouseButtonRelease, from + QPointF(c.Move, 0), Qt::NoButton);
+        ASSERT_EQ(drags.size(), c.Dragged.isEmpty() ? 0 : 1);
+        if (!c.Dragged.isEmpty()) {
+            const QMimeData *data = drags.front()->mimeData();
+            EXPECT_EQ(data->urls(), QList<QUrl> {QUrl::fromLocalFile(c.Dragged)});
+            EXPECT_TRUE(
+                data->data(QStringLiteral("text/uri-list")).startsWith(QUrl::fromLocalFile(c.Dragged).toEncoded()));
+            EXPECT_EQ(data->text(), c.Dragged);
+        }
+        QTest::qWait(20);
     }
 }
 

@@ -639,6 +639,52 @@ TEST(SingleInstance, ASecondStartWithFilesPlaysThemInTheRunningPlayer)
     EXPECT_TRUE(shown.Messages.isEmpty()) << shown.Messages.join(u'\n').toStdString();
 }
 
+// A later start hands the running player the desktop's activation token it
+// was started with (Wayland's leave to come to the front), with or without
+// files, whatever the token holds; a start without one asks as before.
+TEST(SingleInstance, ASecondStartHandsOverItsActivationToken)
+{
+    TInstalledFolders folders;
+    TSingleInstance instance;
+    ASSERT_EQ(instance.Claim(), TSingleInstance::icClaimed);
+    QStringList tokens;
+    QList<QUrl> files;
+    instance.OnActivationRequested = [&tokens](const QString &Token) { tokens << Token; };
+    instance.OnFilesRequested = [&files](const QList<QUrl> &Requested) { files += Requested; };
+    QTemporaryDir where;
+    const QString file = where.filePath(QStringLiteral("one.mp3"));
+    const struct
+    {
+        const char *Name;
+        QString Token; // empty: none in the environment
+        QStringList Arguments;
+        QStringList Tokens;
+        QList<QUrl> Files;
+    } cases[] = {
+        {"a token alone", QStringLiteral("kwin-4-1"), {}, {QString(), QStringLiteral("kwin-4-1")}, {}},
+        {"a token with files", QStringLiteral("gnome-shell/Files/2-3_TIME42"), {file},
+            {QString(), QStringLiteral("gnome-shell/Files/2-3_TIME42")}, {QUrl::fromLocalFile(file)}},
+        {"a token of any letters", QStringLiteral("a b%c\nтокен"), {}, {QString(), QStringLiteral("a b%c\nтокен")}, {}},
+        {"no token", QString(), {file}, {QString()}, {QUrl::fromLocalFile(file)}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        tokens.clear();
+        files.clear();
+        TChildProcess second;
+        ASSERT_TRUE(second.Start(QStringLiteral(MARVANE_PLAYER_EXE), c.Arguments,
+            {.ReadErrors = true,
+                .Environment = {c.Token.isEmpty() ? QStringLiteral("XDG_ACTIVATION_TOKEN")
+                                                  : QStringLiteral("XDG_ACTIVATION_TOKEN=") + c.Token}}));
+        ASSERT_TRUE(TestEnvironment::WaitFor([&] { return second.HasEnded(); }, std::chrono::seconds(30)))
+            << second.Errors().toStdString();
+        EXPECT_EQ(second.ExitCode(), 0) << second.Errors().toStdString();
+        // The request is taken when the start hangs up, which its end may pass.
+        EXPECT_TRUE(TestEnvironment::WaitFor([&] { return tokens == c.Tokens && files == c.Files; }))
+            << tokens.join(u'|').toStdString();
+    }
+}
+
 // "Open with" lists the player for the audio files it plays.
 TEST(DesktopEntry, ValidatesAndDeclaresTheAudioTypesItPlays)
 {

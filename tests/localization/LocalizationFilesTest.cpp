@@ -54,7 +54,7 @@ TEST(LocalizationFiles, BothFilesHoldTheSameKeysAndCommentsInOrder)
     EXPECT_EQ(skeleton, DataSkeleton(russianText));
     const auto keys
         = std::count_if(skeleton.begin(), skeleton.end(), [](const QString &s) { return !s.startsWith(u'#'); });
-    EXPECT_EQ(keys, 190);
+    EXPECT_EQ(keys, 191);
     EXPECT_EQ(skeleton.count(QStringLiteral("##auth/signup panel controls")), 1);
     EXPECT_EQ(skeleton.last(), QStringLiteral("MDV_Loading_Text"));
 }
@@ -111,7 +111,7 @@ TEST(LocalizationFiles, BuiltInTextsAreTheRussianFileButForThreeKeys)
     const TQelmLocalization *russian = manager.getLocalization(1);
     const QStringList keys = DataSkeleton(QStringDecoder("windows-1251")(ResourceBytes(QStringLiteral("RU"))))
                                  .filter(QRegularExpression(QStringLiteral("^[^#]")));
-    ASSERT_EQ(keys.size(), 190);
+    ASSERT_EQ(keys.size(), 191);
     QStringList differing;
     for (const QString &key : keys) {
         ASSERT_TRUE(manager.ContainsKey(key)) << key.toStdString();

@@ -39,6 +39,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
@@ -47,6 +48,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -55,6 +57,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
@@ -271,6 +274,7 @@ private:
     void TakeAccount();
     void TakeSignup();
     void TakeMetaDataPages();
+    void TakeFileDrop();
     bool Grab(const QString &File);
 
     // What later steps build on: they wait for it only when it began.
@@ -287,6 +291,8 @@ private:
     QStringList FErrors;
     bool FPlayStarted = false;
     bool FDownloadStarted = false;
+    // Copies of a finished download under names of their own, for the drop.
+    QTemporaryDir FDropFolder;
 };
 
 bool TShooter::Grab(const QString &File)
@@ -508,6 +514,7 @@ void TShooter::TakeAll()
     TakeMetaDataPages();
     TakeSettings();
     TakeUpdateCheck();
+    TakeFileDrop();
 }
 
 // A window of its own (a dialog, a message box) by object name, when shown.
@@ -650,6 +657,58 @@ void TShooter::TakeUpdateCheck()
         [&] { check(QStringLiteral("/garbage"), QStringLiteral("UpdateCheckFailedMessage")); });
     close(QStringLiteral("UpdateCheckFailedMessage"));
     qputenv("MARVANE_UPDATE_URL", host);
+}
+
+// Audio files from the desktop dragged over the window (its drop highlight),
+// then dropped: they play as a list of their own, shown in the pop-up.
+void TShooter::TakeFileDrop()
+{
+    if (QWidget *settings = ShownWindow(QStringLiteral("SettingsForm")))
+        settings->close();
+    QMimeData dragged;
+    const auto files = [&] {
+        Needs(FDownloadStarted, QStringLiteral("a download started"));
+        const QFileInfoList saved = QDir(FMusicFolder).entryInfoList({QStringLiteral("*.mp3")}, QDir::Files);
+        if (saved.isEmpty())
+            throw EMissing {QStringLiteral("a finished download to copy")};
+        QList<QUrl> urls;
+        for (const QString &name : {QStringLiteral("Ambient Trio - Morning Light.mp3"),
+                 QStringLiteral("Ambient Trio - Slow River.mp3"), QStringLiteral("Field Notes - Rain on Glass.mp3")}) {
+            const QString path = FDropFolder.filePath(name);
+            if (!QFileInfo::exists(path))
+                QFile::copy(saved.front().filePath(), path);
+            urls << QUrl::fromLocalFile(path);
+        }
+        dragged.setUrls(urls);
+    };
+    const auto main = [] {
+        auto *form = Find<TMainForm>(QStringLiteral("MainForm"));
+        if (!form)
+            throw EMissing {QStringLiteral("MainForm")};
+        return form;
+    };
+    Shoot(QStringLiteral("drop-highlight"), QStringLiteral("Audio files dragged over the window: the drop highlight"),
+        [&] {
+            files();
+            QDragEnterEvent enter(main()->rect().center(), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(main(), &enter);
+            NeedThat(
+                QStringLiteral("DropHighlight shown"), [] { return Shown(QStringLiteral("DropHighlight")); }, 2s);
+        });
+    Shoot(QStringLiteral("local-playlist-popup"),
+        QStringLiteral("The dropped files playing as a list of their own in the pop-up"), [&] {
+            files();
+            QDropEvent drop(QPointF(main()->rect().center()), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(main(), &drop);
+            NeedThat(QStringLiteral("the first dropped file playing"), [] {
+                return AudioPlayer->State() == TAudioPlayerState::psPlaying && AudioPlayer->CurrentPlaylistIndex() == 0
+                    && AudioPlayer->Playlist()->Count() == 3;
+            });
+            PlayerHarness::Click(Part(QStringLiteral("PlayerControlsPanel"), QStringLiteral("playlistbutton")));
+            NeedThat(
+                QStringLiteral("PlaylistPopup shown"), [] { return Shown(QStringLiteral("PlaylistPopup")); }, 5s);
+            PlayerHarness::Pass(300ms); // its opening
+        });
 }
 
 // Types into a field of the overlays, replacing what it holds.

@@ -37,19 +37,30 @@ int RunNormalMode(int argc, char **argv)
     // file, and a start removes the partial files of running downloads.
     TSingleInstance instance;
     const QList<QUrl> files = FilesOfArguments(QCoreApplication::arguments().mid(1), QDir::currentPath());
-    if (const std::optional<int> exitCode = ClaimInstance(instance, files))
+    // The desktop's leave to come to the front, for the running player.
+    if (const std::optional<int> exitCode
+        = ClaimInstance(instance, files, qEnvironmentVariable("XDG_ACTIVATION_TOKEN")))
         return *exitCode;
     // Its outcome waits for the message loop; the window may be up by then.
     UpdateCheck::StartAutomaticCheck(QCoreApplication::arguments().mid(1));
     return RunPlayer(&instance, files);
 }
 
-void BringToFront(QWidget &Window)
+// ActivationToken: a later start's leave from the desktop to come to the
+// front. Qt's Wayland shell takes a token only from the environment, once,
+// when the window asks to be activated; it is not left there for the
+// programs the player starts.
+void BringToFront(QWidget &Window, const QString &ActivationToken = {})
 {
+    const bool handOver = !ActivationToken.isEmpty() && QGuiApplication::platformName().startsWith(u"wayland");
+    if (handOver)
+        qputenv("XDG_ACTIVATION_TOKEN", ActivationToken.toUtf8());
     Window.setWindowState(Window.windowState() & ~Qt::WindowMinimized);
     Window.show();
     Window.raise();
     Window.activateWindow();
+    if (handOver)
+        qunsetenv("XDG_ACTIVATION_TOKEN");
 }
 
 } // namespace
@@ -98,7 +109,7 @@ int RunPlayer(TSingleInstance *Instance, const QList<QUrl> &Files)
             return settingsForm.get();
         };
         if (Instance) {
-            Instance->OnActivationRequested = [&mainForm] { BringToFront(*mainForm); };
+            Instance->OnActivationRequested = [&mainForm](const QString &Token) { BringToFront(*mainForm, Token); };
             Instance->OnFilesRequested = [&mainForm](const QList<QUrl> &Requested) { mainForm->PlayFiles(Requested); };
         }
         // Goes before the window lets go of the player.
@@ -130,9 +141,9 @@ int RunPlayer(TSingleInstance *Instance, const QList<QUrl> &Files)
     return exitCode;
 }
 
-std::optional<int> ClaimInstance(TSingleInstance &Instance, const QList<QUrl> &Files)
+std::optional<int> ClaimInstance(TSingleInstance &Instance, const QList<QUrl> &Files, const QString &ActivationToken)
 {
-    switch (Instance.Claim(Files)) {
+    switch (Instance.Claim(Files, ActivationToken)) {
     case TSingleInstance::icClaimed:
         return std::nullopt;
     case TSingleInstance::icOtherRuns:

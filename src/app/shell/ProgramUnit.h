@@ -23,10 +23,11 @@ int RunProgram(int argc, char **argv);
 int RunPlayer(TSingleInstance *Instance = nullptr, const QList<QUrl> &Files = {});
 
 // Makes this start the user's one running player. Nothing when it is; else
-// the exit code: 0 when another player runs (asked to show its window and
-// handed Files), 1 when no running player can be made, after telling the
+// the exit code: 0 when another player runs (asked to show its window, with
+// ActivationToken, and handed Files), 1 when no running player can be made, after telling the
 // user why.
-std::optional<int> ClaimInstance(TSingleInstance &Instance, const QList<QUrl> &Files = {});
+std::optional<int> ClaimInstance(
+    TSingleInstance &Instance, const QList<QUrl> &Files = {}, const QString &ActivationToken = {});
 
 // The files (paths or URLs) among the program's arguments, paths made
 // absolute against WorkingFolder; options ("-install") are none.

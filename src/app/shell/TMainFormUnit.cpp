@@ -5,6 +5,7 @@
 #include "app/helpers/TVersionInfoUnit.h"
 #include "app/helpers/TextUtilsUnit.h"
 #include "app/shell/DownloadFailureTextUnit.h"
+#include "app/shell/TDropHighlightUnit.h"
 #include "app/shell/TLastFMArtistImageSourceUnit.h"
 #include "app/shell/TListAnimationsUnit.h"
 #include "app/shell/TMainFormTooltipUnit.h"
@@ -268,6 +269,7 @@ void TMainForm::InitializeVisualControls()
     // The playing track's artist is a link to the artist's page.
     FTitleLabel = std::make_unique<TTitleLabelWrapper>(this, true, ui.TitleLabelControl);
     FTitleLabel->OnArtistTextClick = [this](QObject *) { TitleArtistTextClickEvent(); };
+    FTitleLabel->SetDraggedFile([this] { return PlayingFile(); });
 
     FPlayerControls = std::make_unique<TPlayerControlsPanelWrapper>(this, ui.PlayerControlsPanel);
     const auto bind = [this](QAbstractButton *Button, auto Handler) {
@@ -340,6 +342,7 @@ void TMainForm::InitializeVisualControls()
     bind(ui.AddToMyMusicButton, [this] { AddToMyMusicButtonClick(); });
 
     FNote = new TWindowNote(centralWidget());
+    FDropHighlight = new TDropHighlight(centralWidget());
     InitializeAuthManagerView();
     InitializeListBoxes();
     InitializeMetaViews();
@@ -607,6 +610,24 @@ TTrackRowCommands TMainForm::RowCommands()
     commands.AddToQueue = [this](const TCustomPlaylistItem &Item) { FPlayerController->AddToQueue(Item); };
     commands.OpenArtist = [this](const QString &Artist) { OpenArtistPage(Artist); };
     return commands;
+}
+
+QString TMainForm::PlayingFile() const
+{
+    const TCustomPlaylistItem *item = AudioPlayer ? AudioPlayer->CurrentPlaylistItem() : nullptr;
+    if (!item || AudioPlayer->State() == TAudioPlayerState::psStopped)
+        return {};
+    if (const auto *file = dynamic_cast<const TLocalFilePlaylistItem *>(item))
+        return file->FilePath;
+    if (const auto *saved = dynamic_cast<const TLocalVKAudioPlaylistItem *>(item))
+        return saved->FilePath;
+    // A track streamed from a list that is saved as well.
+    if (const auto *track = dynamic_cast<const TCustomVKAudioPlaylistItem *>(item)) {
+        const int index = FLocalAudioData->FindTrackByAID(track->AID, track->OwnerID);
+        if (index >= 0 && FLocalAudioData->IsSavedTrack(index))
+            return FLocalAudioData->getSavedTrack(index).FilePath;
+    }
+    return {};
 }
 
 void TMainForm::SearchResultEvent()
@@ -1337,12 +1358,21 @@ void TMainForm::PlayFiles(const QList<QUrl> &Urls, bool ToQueue)
 
 void TMainForm::dragEnterEvent(QDragEnterEvent *Event)
 {
-    if (LocalFiles::HasLocalFile(Event->mimeData()->urls()))
+    if (LocalFiles::HasLocalFile(Event->mimeData()->urls())) {
         Event->acceptProposedAction();
+        FDropHighlight->ShowOver();
+    }
+}
+
+void TMainForm::dragLeaveEvent(QDragLeaveEvent *Event)
+{
+    FDropHighlight->hide();
+    QMainWindow::dragLeaveEvent(Event);
 }
 
 void TMainForm::dropEvent(QDropEvent *Event)
 {
+    FDropHighlight->hide();
     Event->acceptProposedAction();
     // Shift held: into the queue, as a drop on the pop-up.
     PlayFiles(Event->mimeData()->urls(), Event->modifiers().testFlag(Qt::ShiftModifier));

@@ -21,6 +21,7 @@ class TArtistImageWrapper;
 class TAudioPlaylist;
 class TAuthOverlay;
 class TCustomPlaylistItem;
+class TDropHighlight;
 class TDynamicListBox;
 struct TDownloadFailure;
 class TKeyScrolledListBox;
@@ -97,6 +98,7 @@ public:
     TSearchEditWrapper *SearchEdit() const { return FSearchEdit.get(); }
     TPlaylistPopup *PlaylistPopup() const { return FPlaylistPopup; }
     TWindowNote *Note() const { return FNote; }
+    TDropHighlight *DropHighlight() const { return FDropHighlight; }
     TAuthOverlay &AuthOverlay() const { return *FAuthOverlay; }
     TMainFormTooltip &Tooltip() const { return *FTooltip; }
     TMetaDataViewsManager *MetaDataViews() const { return FMetaDataViews; }
@@ -129,6 +131,7 @@ protected:
     void resizeEvent(QResizeEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
     void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dragLeaveEvent(QDragLeaveEvent *Event) override;
     void dropEvent(QDropEvent *Event) override;
 
 private:
@@ -164,6 +167,9 @@ private:
     void OpenArtistPage(const QString &Artist);
     // What every track list's row menus ask of the window.
     TTrackRowCommands RowCommands();
+    // The file of the track playing or paused when it is one on this
+    // computer (saved or opened), for its title to drag out; else empty.
+    QString PlayingFile() const;
     void PlaceTabPointers();
     // The search's results list on the search page, or null on an artist or album page.
     TKeyScrolledListBox *VisibleSearchResults() const;
@@ -275,6 +281,7 @@ private:
     std::unique_ptr<TPlaylistControlsPanelWrapper> FPlaylistControls;
     TPlaylistPopup *FPlaylistPopup = nullptr;
     TWindowNote *FNote = nullptr;
+    TDropHighlight *FDropHighlight = nullptr;
     TAuthOverlay *FAuthOverlay = nullptr;
     TMainFormTooltip *FTooltip = nullptr;
     QPointer<QAbstractButton> FSettingsButton;

@@ -21,31 +21,46 @@ constexpr char Acknowledgement = 'A';
 // A request with files: this line, then one encoded URL a line. A start
 // that sends nothing (as older ones do) only asks for the window.
 constexpr char OpenRequest[] = "open\n";
+// Then, or alone, the activation token, percent-encoded after this word: no
+// URL, so a player that knows no tokens skips the line.
+constexpr char TokenLine[] = "token ";
 // Far beyond the longest list a start is given; more is no start of ours.
 constexpr qsizetype MaxRequestSize = 64 * 1024 * 1024;
 
-QByteArray RequestOf(const QList<QUrl> &Files)
+QByteArray RequestOf(const QList<QUrl> &Files, const QString &ActivationToken)
 {
-    if (Files.isEmpty())
-        return {};
-    QByteArray request(OpenRequest);
-    for (const QUrl &file : Files)
-        request += file.toEncoded() + '\n';
+    QByteArray request;
+    if (!Files.isEmpty()) {
+        request = OpenRequest;
+        for (const QUrl &file : Files)
+            request += file.toEncoded() + '\n';
+    }
+    if (!ActivationToken.isEmpty())
+        request += TokenLine + QUrl::toPercentEncoding(ActivationToken) + '\n';
     return request;
 }
 
-QList<QUrl> FilesOf(const QByteArray &Request)
+struct TRequest
 {
-    QList<QUrl> files;
-    if (!Request.startsWith(OpenRequest))
-        return files;
-    const QList<QByteArray> lines = Request.mid(qsizetype(sizeof(OpenRequest)) - 1).split('\n');
+    QList<QUrl> Files;
+    QString ActivationToken;
+};
+
+TRequest ParseRequest(const QByteArray &Request)
+{
+    TRequest parsed;
+    const bool open = Request.startsWith(OpenRequest);
+    const QList<QByteArray> lines = Request.mid(open ? qsizetype(sizeof(OpenRequest)) - 1 : 0).split('\n');
     for (const QByteArray &line : lines) {
+        if (line.startsWith(TokenLine)) {
+            parsed.ActivationToken = QUrl::fromPercentEncoding(line.mid(qsizetype(sizeof(TokenLine)) - 1));
+            continue;
+        }
         const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
-        if (!line.isEmpty() && url.isValid())
-            files.append(url);
+        if (open && !line.isEmpty() && url.isValid())
+            parsed.Files.append(url);
     }
-    return files;
+    return parsed;
 }
 } // namespace
 
@@ -64,9 +79,9 @@ QString TSingleInstance::UserSocketName()
     return folder + QStringLiteral("/marvane-player-") + Shell::CurrentUserId();
 }
 
-TSingleInstance::TClaim TSingleInstance::Claim(const QList<QUrl> &Files)
+TSingleInstance::TClaim TSingleInstance::Claim(const QList<QUrl> &Files, const QString &ActivationToken)
 {
-    const QByteArray request = RequestOf(Files);
+    const QByteArray request = RequestOf(Files, ActivationToken);
     const QDeadlineTimer deadline(HandOverTimeoutMs);
     for (;;) {
         switch (FLock->TryLock()) {
@@ -109,7 +124,7 @@ void TSingleInstance::ServeRequests()
 {
     while (QLocalSocket *connection = FServer->nextPendingConnection()) {
         if (OnActivationRequested)
-            OnActivationRequested();
+            OnActivationRequested(QString());
         // The request is whole when the start hangs up.
         auto request = std::make_shared<QByteArray>();
         const auto read = [connection, request] {
@@ -121,9 +136,12 @@ void TSingleInstance::ServeRequests()
         QObject::connect(connection, &QLocalSocket::disconnected, connection, [this, connection, request, read] {
             read();
             connection->deleteLater();
-            const QList<QUrl> files = request->size() > MaxRequestSize ? QList<QUrl>() : FilesOf(*request);
-            if (!files.isEmpty() && OnFilesRequested)
-                OnFilesRequested(files);
+            const TRequest parsed = request->size() > MaxRequestSize ? TRequest() : ParseRequest(*request);
+            // The token raises the window where the bare request could not (Wayland).
+            if (!parsed.ActivationToken.isEmpty() && OnActivationRequested)
+                OnActivationRequested(parsed.ActivationToken);
+            if (!parsed.Files.isEmpty() && OnFilesRequested)
+                OnFilesRequested(parsed.Files);
         });
         connection->write(&Acknowledgement, 1);
     }
@@ -141,6 +159,8 @@ bool TSingleInstance::HandOver(const QByteArray &Request, const QDeadlineTimer &
         if (!socket.waitForBytesWritten(int(Deadline.remainingTime())))
             return false;
     char answer = 0;
-    return socket.waitForReadyRead(int(Deadline.remainingTime())) && socket.read(&answer, 1) == 1
-        && answer == Acknowledgement;
+    // The answer may have come in while the request went out: waiting then
+    // would wait for more, until the deadline.
+    return (socket.bytesAvailable() > 0 || socket.waitForReadyRead(int(Deadline.remainingTime())))
+        && socket.read(&answer, 1) == 1 && answer == Acknowledgement;
 }

@@ -13,9 +13,9 @@ class TFileLock;
 
 // One running player per user. The first start holds the user's lock and
 // listens on the user's local socket; a later start asks it to show its
-// window, hands over the files it was given, and ends before it touches any
-// file of the player's. The system drops the lock with
-// its holder, so a killed player never blocks a start.
+// window, hands over the files it was given and the desktop's activation
+// token, and ends before it touches any file of the player's. The system
+// drops the lock with its holder, so a killed player never blocks a start.
 class TSingleInstance
 {
 public:
@@ -31,11 +31,16 @@ public:
         icFailed, // the lock or the socket cannot be made: ErrorString says why
     };
     // Files: what this start was given to play, absolute already.
-    TClaim Claim(const QList<QUrl> &Files = {});
+    // ActivationToken: what the desktop gave this start to bring a window to
+    // the front with (Wayland's XDG_ACTIVATION_TOKEN); the running player
+    // raises its window with it.
+    TClaim Claim(const QList<QUrl> &Files = {}, const QString &ActivationToken = {});
     const QString &ErrorString() const { return FErrorString; }
 
-    // A later start asks for the window; called on the interface thread.
-    std::function<void()> OnActivationRequested;
+    // A later start asks for the window; called on the interface thread,
+    // first as it connects, with no token, and again with the token it
+    // handed over once it has sent it.
+    std::function<void(const QString &ActivationToken)> OnActivationRequested;
     // A later start handed over files to play; called on the interface
     // thread once it has sent them all.
     std::function<void(const QList<QUrl> &Files)> OnFilesRequested;

@@ -3,6 +3,7 @@
 #include "app/helpers/FileUtilsUnit.h"
 #include "playback/TAudioPlayerUnit.h"
 #include "tracks/lists/TLocalAudioDataUnit.h"
+#include "ui/FileDragUnit.h"
 #include "ui/StyleResourceUnit.h"
 #include "ui/tracklists/TLoadingIndicatorUnit.h"
 
@@ -12,7 +13,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QUrl>
 
 #include <utility>
 
@@ -132,12 +132,7 @@ std::unique_ptr<QMimeData> TLocalAudioListBox::FileMimeData(int Index) const
 {
     if (!FData || Index < 0 || Index >= GetItemsCount() || !FData->IsSavedTrack(Index))
         return nullptr;
-    const QString path = FData->getSavedTrack(Index).FilePath;
-    auto data = std::make_unique<QMimeData>();
-    // A file manager copies the URL, a chat or a terminal may take the text.
-    data->setUrls({QUrl::fromLocalFile(path)});
-    data->setText(path);
-    return data;
+    return ::FileMimeData(FData->getSavedTrack(Index).FilePath);
 }
 
 TLocalAudioListBoxItem::TLocalAudioListBoxItem(TDynamicListBox *AListBox) :

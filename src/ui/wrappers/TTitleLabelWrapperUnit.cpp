@@ -2,6 +2,7 @@
 
 #include "app/application/ApplicationUnit.h"
 #include "app/helpers/TextUtilsUnit.h"
+#include "ui/FileDragUnit.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -33,8 +34,22 @@ void TTitleLabelWrapper::StyleApplied()
     } else {
         FArtistText->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
+    AttachDragSource();
     if (!FArtist.isEmpty() || !FTitle.isEmpty())
         SetText(FArtist, FTitle);
+}
+
+void TTitleLabelWrapper::SetDraggedFile(std::function<QString()> FileOf)
+{
+    FDraggedFile = std::move(FileOf);
+    AttachDragSource();
+}
+
+void TTitleLabelWrapper::AttachDragSource()
+{
+    // Once to each title text: a style may bring a new one, or keep the old.
+    if (FDraggedFile && FTitleText && (!FDragSource || FDragSource->parent() != FTitleText))
+        FDragSource = new TFileDragSource(FTitleText, FDraggedFile);
 }
 
 bool TTitleLabelWrapper::eventFilter(QObject *Watched, QEvent *Event)

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QLabel;
 class QWidget;
 
@@ -25,6 +27,8 @@ public:
     void SetFontSize(qreal Value);
     QLabel *ArtistText() const { return FArtistText; }
     QLabel *TitleText() const { return FTitleText; }
+    // The title drags out the file FileOf names, when it names one.
+    void SetDraggedFile(std::function<QString()> FileOf);
 
     // Sender: the artist text.
     TControlEvent OnArtistTextClick;
@@ -34,6 +38,7 @@ protected:
 
 private:
     void StyleApplied();
+    void AttachDragSource();
 
     QWidget *FControl;
     QPointer<QLabel> FArtistText;
@@ -42,4 +47,6 @@ private:
     QString FArtist;
     QString FTitle;
     qreal FFontSize = 0;
+    std::function<QString()> FDraggedFile;
+    QPointer<QObject> FDragSource;
 };
