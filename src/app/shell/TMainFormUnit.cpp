@@ -67,8 +67,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <algorithm>
-
 namespace {
 
 QString Text(const QString &Key)
