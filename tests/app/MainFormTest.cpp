@@ -1333,26 +1333,41 @@ public Q_SLOTS:
     void Open(const QUrl &Url) { Folders << Url.toLocalFile(); }
 };
 
+// Reaches row Index of List with the arrows and opens its menu with the
+// Menu key, or with Shift+F10.
+QMenu *OpenByKeys(TQelmListBox *List, int Index, bool ShiftF10 = false)
+{
+    QWidget *surface = List->ScrollBox();
+    surface->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(surface, Qt::Key_Home);
+    for (int i = 0; i < Index; ++i)
+        QTest::keyClick(surface, Qt::Key_Down);
+    if (List->ActiveItemIndex() != Index)
+        return nullptr;
+    QTest::keyClick(surface, ShiftF10 ? Qt::Key_F10 : Qt::Key_Menu, ShiftF10 ? Qt::ShiftModifier : Qt::NoModifier);
+    QMenu *menu = List->RowMenu();
+    return menu && menu->isVisible() ? menu : nullptr;
+}
+
+// Goes down the menu with the arrows to the action of Key and presses Enter.
+bool Choose(QMenu *Menu, const char *Key)
+{
+    const QString text = LocalizationManager->getValue(QLatin1String(Key));
+    for (int i = 0; i <= Menu->actions().size(); ++i) {
+        QTest::keyClick(Menu, Qt::Key_Down);
+        if (Menu->activeAction() && Menu->activeAction()->text() == text) {
+            QTest::keyClick(Menu, Qt::Key_Return);
+            return !Menu->isVisible();
+        }
+    }
+    QTest::keyClick(Menu, Qt::Key_Escape);
+    return false;
+}
+
 // The row menus driven by the keyboard alone.
 class RowMenuTest : public MainFormTest
 {
 protected:
-    // Reaches row Index of List with the arrows and opens its menu with the
-    // Menu key, or with Shift+F10.
-    static QMenu *OpenByKeys(TQelmListBox *List, int Index, bool ShiftF10 = false)
-    {
-        QWidget *surface = List->ScrollBox();
-        surface->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(surface, Qt::Key_Home);
-        for (int i = 0; i < Index; ++i)
-            QTest::keyClick(surface, Qt::Key_Down);
-        if (List->ActiveItemIndex() != Index)
-            return nullptr;
-        QTest::keyClick(surface, ShiftF10 ? Qt::Key_F10 : Qt::Key_Menu, ShiftF10 ? Qt::ShiftModifier : Qt::NoModifier);
-        QMenu *menu = List->RowMenu();
-        return menu && menu->isVisible() ? menu : nullptr;
-    }
-
     static QStringList Texts(const QMenu *Menu)
     {
         QStringList texts;
@@ -1360,21 +1375,6 @@ protected:
             if (!action->isSeparator() && action->isVisible())
                 texts << action->text();
         return texts;
-    }
-
-    // Goes down the menu with the arrows to the action of Key and presses Enter.
-    static bool Choose(QMenu *Menu, const char *Key)
-    {
-        const QString text = LocalizationManager->getValue(QLatin1String(Key));
-        for (int i = 0; i <= Menu->actions().size(); ++i) {
-            QTest::keyClick(Menu, Qt::Key_Down);
-            if (Menu->activeAction() && Menu->activeAction()->text() == text) {
-                QTest::keyClick(Menu, Qt::Key_Return);
-                return !Menu->isVisible();
-            }
-        }
-        QTest::keyClick(Menu, Qt::Key_Escape);
-        return false;
     }
 
 public:
@@ -3251,6 +3251,101 @@ TEST(MainFormEndToEnd, PlayDownloadPlayOfflineDeleteAndExit)
         QStringLiteral("window,overlay,signed in,my music,row,playing,downloaded,on top of downloads,"
                        "playing offline,deleted"));
     EXPECT_TRUE(QFile::exists(TrashedFile(trashed))) << "the deleted file is in the trash";
+}
+
+// Two short tracks queued by their rows' menus play ahead of the list, one
+// after the other; the program started again finds the second paused where
+// it was left.
+TEST(MainFormEndToEnd, QueueTwoByTheMenuPlayThemThroughAndFindTheLastAfterARestart)
+{
+    TUserWithSession user(true);
+    ASSERT_TRUE(user.SignedInOK);
+    const auto mainForm = [] {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *main = qobject_cast<TMainForm *>(window))
+                return main;
+        return static_cast<TMainForm *>(nullptr);
+    };
+    const auto playing = [](const TCustomPlaylistItem *Track) {
+        return AudioPlayer->State() == TAudioPlayerState::psPlaying && AudioPlayer->CurrentPlaylistItem()
+            && AudioPlayer->CurrentPlaylistItem()->EqualsTo(Track);
+    };
+    QStringList steps;
+    const auto step = [&](const char *Name, bool Done) {
+        if (Done)
+            steps << QString::fromLatin1(Name);
+        return Done;
+    };
+    QString lastTitle;
+    int lastPosition = -1;
+    QTimer::singleShot(0, [&] {
+        TMainForm *form = mainForm();
+        const auto run = [&] {
+            if (!step("my music", form && WaitFor([&] { return form->UserAudioData().Count() == MyMusicSize; })))
+                return;
+            QApplication::setActiveWindow(form);
+            form->Layout().UserTabButton->click();
+            // Two tracks short enough to end by themselves, after the first row.
+            std::vector<int> shortRows;
+            for (int i = 1; i < form->UserAudioData().Count() && shortRows.size() < 2; ++i)
+                if (form->UserAudioData().getTrack(i)->Duration <= 4)
+                    shortRows.push_back(i);
+            if (!step("short tracks", shortRows.size() == 2))
+                return;
+            TQelmListBox *list = form->VKUserAudioListBox();
+            list->PlayItem(0);
+            if (!step("playing", WaitFor([] { return AudioPlayer->State() == TAudioPlayerState::psPlaying; })))
+                return;
+            for (const int row : shortRows) {
+                QMenu *menu = OpenByKeys(list, row);
+                if (!step("menu", menu && Choose(menu, "ALCI_AddToQueueMenuItem_Caption")))
+                    return;
+            }
+            if (!step("queued", form->PlayerController().Queue().Count() == 2))
+                return;
+            const TCustomPlaylistItem *first = form->UserAudioData().GetPlaylistItemByTrackIndex(shortRows[0]);
+            const TCustomPlaylistItem *second = form->UserAudioData().GetPlaylistItemByTrackIndex(shortRows[1]);
+            form->PlayerControls()->NextButton()->click();
+            if (!step("first queued", WaitFor([&] { return playing(first); }, std::chrono::seconds(15))))
+                return;
+            if (!step(
+                    "second after the first's end", WaitFor([&] { return playing(second); }, std::chrono::seconds(20))))
+                return;
+            if (!step("a second in", WaitFor([] { return AudioPlayer->PlayingPosition() >= 1; })))
+                return;
+            form->PlayerControls()->PlayPauseButton()->click();
+            if (!step("paused", AudioPlayer->State() == TAudioPlayerState::psPaused))
+                return;
+            lastTitle = second->Title;
+            lastPosition = AudioPlayer->PlayingPosition();
+            step("queue played", form->PlayerController().Queue().Count() == 0);
+        };
+        run();
+        if (form)
+            form->close();
+    });
+    InitializeLocalizationManager();
+    EXPECT_EQ(RunPlayer(), 0);
+    EXPECT_EQ(steps.join(u','),
+        QStringLiteral("my music,short tracks,playing,menu,menu,queued,first queued,second after the first's end,"
+                       "a second in,paused,queue played"));
+
+    steps.clear();
+    QTimer::singleShot(0, [&] {
+        TMainForm *form = mainForm();
+        if (step("my music again", form && WaitFor([&] { return form->UserAudioData().Count() == MyMusicSize; }))
+            && step("taken up", WaitFor([] { return AudioPlayer->Channel() != 0; }, std::chrono::seconds(15)))) {
+            EXPECT_EQ(AudioPlayer->State(), TAudioPlayerState::psPaused);
+            EXPECT_EQ(AudioPlayer->CurrentPlaylistItem()->Title, lastTitle);
+            EXPECT_EQ(AudioPlayer->PlayingPosition(), lastPosition);
+            EXPECT_EQ(form->TitleLabel()->Title(), lastTitle);
+        }
+        if (form)
+            form->close();
+    });
+    EXPECT_EQ(RunPlayer(), 0);
+    FinalizeLocalizationManager();
+    EXPECT_EQ(steps.join(u','), QStringLiteral("my music again,taken up"));
 }
 
 namespace {
