@@ -20,7 +20,7 @@ std::unique_ptr<TLocalFilePlaylistItem> ItemOf(const QString &FilePath)
     auto item = std::make_unique<TLocalFilePlaylistItem>(FilePath);
     const QString name = QFileInfo(FilePath).completeBaseName();
     // Our own downloads are named "Artist_-_Title".
-    for (const QString separator : {QStringLiteral(" - "), QStringLiteral("_-_")}) {
+    for (const QString &separator : {QStringLiteral(" - "), QStringLiteral("_-_")}) {
         const qsizetype at = name.indexOf(separator);
         if (at > 0) {
             item->Artist = name.left(at).trimmed();
