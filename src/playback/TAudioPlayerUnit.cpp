@@ -192,7 +192,8 @@ void TAudioPlayer::PlayLocalFile(const QString &FilePath, bool FailureGoesOn)
         SeekCued();
         return;
     }
-    if (FailureGoesOn && FRequestedPlaylistItem) {
+    // A queued track whose file is gone gives way to the next, as a broken stream does.
+    if ((FailureGoesOn || FPlayingQueued) && FRequestedPlaylistItem) {
         FCurrentPlaylistItem = std::move(FRequestedPlaylistItem);
         StreamFailed();
         return;

@@ -613,6 +613,25 @@ TEST_F(PlayerControllerTest, PlayFromAStopPlaysTheQueueFirst)
     EXPECT_TRUE(WaitFor([] { return PlayingTitle() == QLatin1String("Saved 1"); }));
 }
 
+// A saved track queued and deleted since does not stop the music: the
+// queue goes on past it.
+TEST_F(PlayerControllerTest, AQueuedSavedTrackWhoseFileIsGoneIsPassedOver)
+{
+    TSavedTrackRecord gone;
+    gone.AID = 9;
+    gone.Title = QStringLiteral("Gone");
+    gone.Duration = TrackSeconds;
+    gone.FilePath = Folders.Root() + QStringLiteral("/Music/deleted.mp3");
+    Controller->PlayList(Visible, 0);
+    ASSERT_TRUE(Steady(TAudioPlayerState::psPlaying));
+    Controller->AddToQueue(TLocalVKAudioPlaylistItem(gone));
+    Controller->AddToQueue(*Track("A"));
+    Controller->Next();
+    EXPECT_TRUE(WaitFor(
+        [] { return AudioPlayer->State() == TAudioPlayerState::psPlaying && PlayingTitle() == QLatin1String("A"); }));
+    EXPECT_EQ(Controller->Queue().Count(), 0);
+}
+
 namespace {
 
 // The tracks play as fast as they decode, so that they end by themselves.
