@@ -3597,6 +3597,21 @@ TEST_F(MediaControlsTest, PlayerctlNextPlaysTheQueueFirst)
     EXPECT_EQ(Form->PlayerController().Queue().Count(), 0);
 }
 
+// Before anything played there is no list, yet a queued track is one Next away.
+TEST_F(MediaControlsTest, ATrackQueuedOnAStopLetsTheDesktopGoNext)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenOnBus());
+    EXPECT_FALSE(Property(QStringLiteral("CanGoNext")).toBool());
+    const TCustomPlaylistItem *queued = Form->UserAudioData().GetPlaylistItemByTrackIndex(3);
+    Form->PlayerController().AddToQueue(*queued);
+    EXPECT_TRUE(Property(QStringLiteral("CanGoNext")).toBool());
+    Playerctl({QStringLiteral("next")});
+    EXPECT_TRUE(WaitFor([&] {
+        return AudioPlayer->State() == TAudioPlayerState::psPlaying
+            && AudioPlayer->CurrentPlaylistItem()->EqualsTo(queued);
+    }));
+}
+
 // The same intents from the window's controls and from the desktop's media
 // controls give the player the same calls: it ends in the same states, and
 // the same values are stored.

@@ -32,6 +32,9 @@ TMediaPlayerService::TMediaPlayerService(const QDBusConnection &Bus, TPlayerCont
     FPlayerToken = AudioPlayer->OnChange.Add([this](TObject *, TAudioPlayerChange Change) { PlayerChanged(Change); });
     connect(&FController, &TPlayerController::RepeatChanged, this, [this] { LoopStatusChanged(); });
     connect(&FController, &TPlayerController::ShuffleChanged, this, [this] { Announce({QStringLiteral("Shuffle")}); });
+    connect(&FController, &TPlayerController::QueueChanged, this, [this] {
+        Announce({QStringLiteral("CanGoNext"), QStringLiteral("CanGoPrevious")});
+    });
 }
 
 TMediaPlayerService::~TMediaPlayerService()

@@ -146,7 +146,8 @@ qlonglong TMprisPlayerAdaptor::Position() const
 
 bool TMprisPlayerAdaptor::CanGoNext() const
 {
-    return AudioPlayer->Playlist()->Count() > 0;
+    // Queued tracks play by Next with no list of their own.
+    return AudioPlayer->Playlist()->Count() > 0 || FService.Controller().Queue().Count() > 0;
 }
 
 bool TMprisPlayerAdaptor::CanPause() const
