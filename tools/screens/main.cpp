@@ -543,6 +543,18 @@ void TShooter::TakeSettings()
             PlayerHarness::Click(Part(QStringLiteral("WindowBorder"), QStringLiteral("settings")));
         return qobject_cast<TSettingsForm *>(NeedWindow(QStringLiteral("SettingsForm")));
     };
+    // The custom music folder switched on and its picker open.
+    const auto openPicker = [&] {
+        TSettingsForm *form = open();
+        auto *box = form->findChild<QGroupBox *>(QStringLiteral("MusicFolderPathExpander"));
+        if (!box->isChecked())
+            PlayerHarness::PressKey(box, Qt::Key_Space);
+        PlayerHarness::Click(Need(QStringLiteral("BrowseMusicFolderPathButton")));
+        NeedThat(
+            QStringLiteral("MusicFolderDialog shown"),
+            [&] { return form->MusicFolderDialog() && form->MusicFolderDialog()->isVisible(); }, 5s);
+        return form;
+    };
     Shoot(QStringLiteral("settings-window"), QStringLiteral("The settings window"), [&] {
         if (QWidget *popup = Find(QStringLiteral("PlaylistPopup")); popup && popup->isVisible())
             PlayerHarness::PressKey(popup, Qt::Key_Escape);
@@ -580,14 +592,7 @@ void TShooter::TakeSettings()
         PlayerHarness::Click(form->findChild<QWidget *>(QStringLiteral("CancelButton")));
     Shoot(QStringLiteral("settings-folder-refused"), QStringLiteral("A music folder that cannot be written, refused"),
         [&] {
-            TSettingsForm *form = open();
-            auto *box = form->findChild<QGroupBox *>(QStringLiteral("MusicFolderPathExpander"));
-            if (!box->isChecked())
-                PlayerHarness::PressKey(box, Qt::Key_Space);
-            PlayerHarness::Click(Need(QStringLiteral("BrowseMusicFolderPathButton")));
-            NeedThat(
-                QStringLiteral("MusicFolderDialog shown"),
-                [&] { return form->MusicFolderDialog() && form->MusicFolderDialog()->isVisible(); }, 5s);
+            TSettingsForm *form = openPicker();
             form->MusicFolderDialog()->selectFile(QStringLiteral("/proc"));
             QMetaObject::invokeMethod(form->MusicFolderDialog(), &QDialog::accept);
             NeedWindow(QStringLiteral("MusicFolderNotWritableMessage"));
@@ -598,14 +603,7 @@ void TShooter::TakeSettings()
     if (QWidget *form = ShownWindow(QStringLiteral("SettingsForm")))
         PlayerHarness::Click(form->findChild<QWidget *>(QStringLiteral("CancelButton")));
     Shoot(QStringLiteral("settings-folder-picker"), QStringLiteral("The music folder's picker"), [&] {
-        TSettingsForm *form = open();
-        auto *box = form->findChild<QGroupBox *>(QStringLiteral("MusicFolderPathExpander"));
-        if (!box->isChecked())
-            PlayerHarness::PressKey(box, Qt::Key_Space);
-        PlayerHarness::Click(Need(QStringLiteral("BrowseMusicFolderPathButton")));
-        NeedThat(
-            QStringLiteral("MusicFolderDialog shown"),
-            [&] { return form->MusicFolderDialog() && form->MusicFolderDialog()->isVisible(); }, 5s);
+        TSettingsForm *form = openPicker();
         // The run's music folder, chosen in the listing of the folder that holds it.
         const QFileInfo music(FMusicFolder);
         form->MusicFolderDialog()->setDirectory(music.absolutePath());
