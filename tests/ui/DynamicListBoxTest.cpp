@@ -339,6 +339,38 @@ TEST_F(DynamicListBoxTest, AListInitializedWhenShownBuildsItsPoolAtTheFirstShow)
     EXPECT_THROW(List->InitializeWhenShown(), Exception);
 }
 
+// A list shown before its rows came (My Music on its way at start) shows its
+// first frame without panels; the pool follows right after that frame, or
+// with the rows if they come first.
+TEST_F(DynamicListBoxTest, AListShownWithoutRowsBuildsItsPoolAfterItsFirstFrameOrWithItsRows)
+{
+    for (const bool rowsFirst : {false, true}) {
+        SCOPED_TRACE(rowsFirst ? "rows before the frame's turn" : "the frame's turn first");
+        Window.resize(320, 160);
+        Surface->setGeometry(0, 0, 300, 160);
+        List = std::make_unique<TKeyScrolledListBox>(nullptr, nullptr, PanelClassOf<TCountingPanel>(), Bar, Surface);
+        List->InitializeWhenShown();
+        Window.show();
+        EXPECT_FALSE(List->IsInitialized());
+        if (rowsFirst) {
+            List->SetData(50);
+        } else {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+            Surface->repaint();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(List->IsInitialized());
+            List->SetData(50);
+        }
+        ASSERT_TRUE(List->IsInitialized());
+        EXPECT_EQ(int(List->ActualItems().size()), 6);
+        EXPECT_EQ(SurfacePanels(), 6);
+        CheckPoolIsConsecutive();
+        EXPECT_TRUE(Bar->isEnabled());
+        Window.hide();
+        List.reset();
+    }
+}
+
 TEST_F(DynamicListBoxTest, MisuseIsRefusedAndLeavesTheListWorking)
 {
     Make(100, 50);

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <cmath>
 #include <utility>
@@ -164,11 +165,15 @@ bool TDynamicListBox::eventFilter(QObject *Watched, QEvent *Event)
     if (Watched == FScrollBox && Event->type() == QEvent::Resize)
         ScrollBoxResize();
     else if (Watched == FScrollBox && Event->type() == QEvent::Show && FInitializeWhenShown && !FInitialized) {
-        // Laid out by now: the pool fits the surface as it is seen.
+        // Laid out by now: the pool fits the surface as it is seen. With no
+        // rows yet (a list still on its way) the first frame needs no panels:
+        // they are built right after it, or as soon as the rows come.
         FInitializeWhenShown = false;
-        Initialize();
-        RefreshData();
-    }
+        FPoolPending = true;
+        if (ItemsCount() > 0)
+            BuildPendingPool();
+    } else if (Watched == FScrollBox && Event->type() == QEvent::Paint && FPoolPending)
+        QTimer::singleShot(0, this, [this] { BuildPendingPool(); });
     return QObject::eventFilter(Watched, Event);
 }
 
@@ -257,10 +262,22 @@ void TDynamicListBox::PlaceFromTop()
     }
 }
 
+void TDynamicListBox::BuildPendingPool()
+{
+    if (!FPoolPending || FInitialized || !FScrollBox)
+        return;
+    FPoolPending = false;
+    Initialize();
+    RefreshData();
+}
+
 void TDynamicListBox::RefreshData()
 {
-    if (!FInitialized)
+    if (!FInitialized) {
+        if (ItemsCount() > 0)
+            BuildPendingPool();
         return;
+    }
     for (size_t i = 0; i < FActualItems.size(); ++i)
         FActualItems[i]->SetIndex(int(i));
     const bool scrolled = FScrollBar && FScrollBar->value() != 0;

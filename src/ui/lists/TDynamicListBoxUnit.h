@@ -123,7 +123,8 @@ public:
     // Builds the pool on the scroll box; once, after the item height is set.
     void Initialize();
     // Initialize, with the rows shown, when the scroll box is first shown: a
-    // list on a page or pop-up not yet seen costs nothing at start.
+    // list on a page or pop-up not yet seen costs nothing at start. Shown
+    // with no rows, it builds the pool after its first frame or when rows come.
     void InitializeWhenShown();
     bool IsInitialized() const { return FInitialized; }
     // Shows the rows from the top again; after every change of the row count.
@@ -145,6 +146,7 @@ protected:
 
 private:
     TDynamicListPanel *NewPanel();
+    void BuildPendingPool();
     void PlaceFromTop();
     // The panels went with their surface.
     void ForgetPool();
@@ -158,4 +160,6 @@ private:
     double FLastScrollBoxHeight = 0;
     bool FInitialized = false;
     bool FInitializeWhenShown = false;
+    // Shown before it had rows: the pool is still to be built.
+    bool FPoolPending = false;
 };
