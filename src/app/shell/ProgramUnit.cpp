@@ -16,6 +16,7 @@
 #include "localization/TQelmLocalizationUnit.h"
 #include "platform/TTerminationSignalsUnit.h"
 #include "playback/TLocalFilesUnit.h"
+#include "ui/FontConfigWarmUpUnit.h"
 #include "ui/StyleResourceUnit.h"
 #include "vkapi/TVKAPIManagerUnit.h"
 #include "vkweb/TVKEmulationManagerUnit.h"
@@ -67,6 +68,7 @@ void BringToFront(QWidget &Window, const QString &ActivationToken = {})
 
 int RunPlayer(TSingleInstance *Instance, const QList<QUrl> &Files)
 {
+    const TFontConfigWarmUp fontConfig;
     std::unique_ptr<TMainForm> mainForm;
     std::unique_ptr<TSettingsForm> settingsForm;
     // A desktop logout ends the program as closing the window does; until
