@@ -16,6 +16,7 @@
 #include "localization/TQelmLocalizationUnit.h"
 #include "platform/TTerminationSignalsUnit.h"
 #include "playback/TLocalFilesUnit.h"
+#include "ui/FirstFrameUnit.h"
 #include "ui/FontConfigWarmUpUnit.h"
 #include "ui/StyleResourceUnit.h"
 #include "vkapi/TVKAPIManagerUnit.h"
@@ -27,6 +28,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 namespace {
 
@@ -114,10 +117,14 @@ int RunPlayer(TSingleInstance *Instance, const QList<QUrl> &Files)
             Instance->OnActivationRequested = [&mainForm](const QString &Token) { BringToFront(*mainForm, Token); };
             Instance->OnFilesRequested = [&mainForm](const QList<QUrl> &Requested) { mainForm->PlayFiles(Requested); };
         }
-        // Goes before the window lets go of the player.
-        TDesktopIntegration desktop(QDBusConnection::sessionBus(), *mainForm, mainForm->PlayerController(),
-            *mainForm->ArtistImage(), [&mainForm] { BringToFront(*mainForm); });
-        desktop.SetFilePlayer([&mainForm](const QList<QUrl> &Requested) { mainForm->PlayFiles(Requested); });
+        // Goes before the window lets go of the player. The session bus waits
+        // for the window's first frame: nothing of it shows before.
+        std::optional<TDesktopIntegration> desktop;
+        const TAfterFirstFrame desktopStart(*mainForm, [&desktop, &mainForm] {
+            desktop.emplace(QDBusConnection::sessionBus(), *mainForm, mainForm->PlayerController(),
+                *mainForm->ArtistImage(), [&mainForm] { BringToFront(*mainForm); });
+            desktop->SetFilePlayer([&mainForm](const QList<QUrl> &Requested) { mainForm->PlayFiles(Requested); });
+        });
         mainForm->show();
         if (!Files.isEmpty())
             mainForm->PlayFiles(Files);
