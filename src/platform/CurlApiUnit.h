@@ -10,6 +10,12 @@
 
 namespace Curl {
 
+// What curl's own type check asks of an option's value: a long, a curl_off_t
+// or a pointer; an int would be read as a long.
+template<class TValue>
+constexpr bool IsOptionValue = std::disjunction_v<std::is_same<TValue, long>, std::is_same<TValue, curl_off_t>,
+    std::is_pointer<TValue>, std::is_null_pointer<TValue>>;
+
 // The calls the program makes of libcurl, taken from the library by name.
 // When it cannot be loaded every call fails as on a missing handle (no
 // handle, CURLE_FAILED_INIT, CURLM_BAD_HANDLE) and the error text of any
@@ -33,11 +39,7 @@ public:
     }
     template<class TValue> CURLcode EasySetopt(CURL *Handle, CURLoption Option, TValue Value) const
     {
-        // What curl's own type check asks of a value: a long, a curl_off_t or
-        // a pointer; an int would be read as a long.
-        static_assert(
-            std::is_same_v<TValue,
-                long> || std::is_same_v<TValue, curl_off_t> || std::is_pointer_v<TValue> || std::is_null_pointer_v<TValue>);
+        static_assert(IsOptionValue<TValue>);
         return FLoaded ? FEasySetopt(Handle, Option, Value) : CURLE_FAILED_INIT;
     }
     template<class TValue> CURLcode EasyGetinfo(CURL *Handle, CURLINFO Info, TValue *Value) const
