@@ -17,12 +17,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://marvane.org/player")
-# The libraries come from what the programs link; the plug-ins they load at
-# run time are named: decoding and output, the table's driver, the icons'
-# and the display's plug-ins.
+# The libraries come from what the programs link; what they load at run time
+# is named: libcurl (the first release with every call they make), decoding
+# and output, the table's driver, the icons' and the display's plug-ins.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-pulseaudio | gstreamer1.0-alsa, \
+    "libcurl4 (>= 7.68.0), \
+gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-pulseaudio | gstreamer1.0-alsa, \
 libqt6sql6-sqlite, libqt6svg6, qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 

@@ -32,7 +32,8 @@ using THeaderList = std::unique_ptr<curl_slist, TListDeleter>;
 
 // A new exchange with the common options: http and https only (also on
 // redirects), no signals, TLS peer and host verification on, no proxy for
-// loopback addresses. The global initialization happens on first use.
+// loopback addresses. The library is loaded and set up on first use; when it
+// cannot be, there is no handle and an exchange fails with the reason.
 TEasyHandle NewEasy();
 TMultiHandle NewMulti();
 

@@ -1,6 +1,6 @@
 #include "playback/TStreamDownloadUnit.h"
 
-#include <curl/curl.h>
+#include "platform/CurlApiUnit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,19 +20,20 @@ TStreamDownload::TStreamDownload(QByteArray URL, TBlockEvent OnBlock, std::chron
       FURL(std::move(URL)), FOnBlock(std::move(OnBlock)), FNetTimeout(NetTimeout), FMulti(Curl::NewMulti()),
       FEasy(Curl::NewEasy())
 {
+    const Curl::TApi &api = Curl::Api();
     CURL *easy = FEasy.get();
-    curl_easy_setopt(easy, CURLOPT_URL, FURL.constData());
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+    api.EasySetopt(easy, CURLOPT_URL, FURL.constData());
+    api.EasySetopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    api.EasySetopt(easy, CURLOPT_MAXREDIRS, 10L);
+    api.EasySetopt(easy, CURLOPT_FAILONERROR, 1L);
     // One file per connection: close it as soon as the file is in.
-    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(FNetTimeout.count()));
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, LowSpeedLimit);
+    api.EasySetopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    api.EasySetopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(FNetTimeout.count()));
+    api.EasySetopt(easy, CURLOPT_LOW_SPEED_LIMIT, LowSpeedLimit);
     const auto seconds = std::chrono::ceil<std::chrono::seconds>(FNetTimeout).count();
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<std::int64_t>(seconds, 1)));
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &TStreamDownload::WriteData);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    api.EasySetopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<std::int64_t>(seconds, 1)));
+    api.EasySetopt(easy, CURLOPT_WRITEFUNCTION, &TStreamDownload::WriteData);
+    api.EasySetopt(easy, CURLOPT_WRITEDATA, this);
 }
 
 TStreamDownload::~TStreamDownload()
@@ -58,7 +59,7 @@ void TStreamDownload::Abort()
         FStop = true;
     }
     FArrived.notify_all();
-    curl_multi_wakeup(FMulti.get());
+    Curl::Api().MultiWakeup(FMulti.get());
 }
 
 void TStreamDownload::Stop()
@@ -66,7 +67,7 @@ void TStreamDownload::Stop()
     Abort();
     if (FThread.joinable())
         FThread.join();
-    curl_multi_remove_handle(FMulti.get(), FEasy.get());
+    Curl::Api().MultiRemoveHandle(FMulti.get(), FEasy.get());
 }
 
 std::int64_t TStreamDownload::End() const
@@ -103,7 +104,7 @@ bool TStreamDownload::Refetch(std::int64_t Offset)
         FRestartAt = Offset;
     }
     FArrived.notify_all();
-    curl_multi_wakeup(FMulti.get());
+    Curl::Api().MultiWakeup(FMulti.get());
     return true;
 }
 
@@ -147,18 +148,18 @@ bool TStreamDownload::IsComplete() const
 void TStreamDownload::BeginTransfer()
 {
     CURL *easy = FEasy.get();
-    curl_multi_remove_handle(FMulti.get(), easy);
+    Curl::Api().MultiRemoveHandle(FMulti.get(), easy);
     if (FRestartAt >= 0) {
         FStart = FRestartAt;
         FRestartAt = -1;
         FData.clear();
         const QByteArray range = QByteArray::number(static_cast<qint64>(FStart)) + '-';
-        curl_easy_setopt(easy, CURLOPT_RANGE, range.constData()); // copied by curl
+        Curl::Api().EasySetopt(easy, CURLOPT_RANGE, range.constData()); // copied by curl
     }
     FHeadSeen = false;
     FFinished = false;
     FFailed = false;
-    curl_multi_add_handle(FMulti.get(), easy);
+    Curl::Api().MultiAddHandle(FMulti.get(), easy);
 }
 
 std::size_t TStreamDownload::WriteData(char *Data, std::size_t Size, std::size_t Count, void *Self)
@@ -185,8 +186,8 @@ bool TStreamDownload::Append(const char *Data, std::size_t Length)
             FHeadSeen = true;
             long status = 0;
             curl_off_t length = -1;
-            curl_easy_getinfo(FEasy.get(), CURLINFO_RESPONSE_CODE, &status);
-            curl_easy_getinfo(FEasy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            Curl::Api().EasyGetinfo(FEasy.get(), CURLINFO_RESPONSE_CODE, &status);
+            Curl::Api().EasyGetinfo(FEasy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             if (status != 206) {
                 // The whole file (again, from a server that ignores ranges).
                 FRangesRefused = FStart != 0;
@@ -221,10 +222,10 @@ void TStreamDownload::Run()
                 if (FRestartAt >= 0)
                     break;
             }
-            if (curl_multi_perform(multi, &running) != CURLM_OK)
+            if (Curl::Api().MultiPerform(multi, &running) != CURLM_OK)
                 break;
             if (running)
-                curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+                Curl::Api().MultiPoll(multi, nullptr, 0, 1000, nullptr);
         }
         if (FStop)
             return;
@@ -232,7 +233,7 @@ void TStreamDownload::Run()
         if (FRestartAt < 0) {
             CURLcode result = CURLE_ABORTED_BY_CALLBACK;
             int queued = 0;
-            while (CURLMsg *message = curl_multi_info_read(multi, &queued)) {
+            while (CURLMsg *message = Curl::Api().MultiInfoRead(multi, &queued)) {
                 if (message->msg == CURLMSG_DONE)
                     result = message->data.result;
             }

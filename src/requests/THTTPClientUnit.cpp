@@ -1,22 +1,23 @@
 #include "requests/THTTPClientUnit.h"
 
-#include <curl/curl.h>
+#include "platform/CurlApiUnit.h"
 
 #include <utility>
 
 THTTPClient::THTTPClient() : FHandle(Curl::NewEasy())
 {
+    const Curl::TApi &api = Curl::Api();
     CURL *handle = FHandle.get();
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    api.EasySetopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
     // Larger blocks than the default 16 KB: fewer calls per megabyte received.
-    curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 256L * 1024L);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &THTTPClient::HeaderCallback);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &THTTPClient::WriteCallback);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &THTTPClient::ProgressCallback);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    api.EasySetopt(handle, CURLOPT_BUFFERSIZE, 256L * 1024L);
+    api.EasySetopt(handle, CURLOPT_HEADERFUNCTION, &THTTPClient::HeaderCallback);
+    api.EasySetopt(handle, CURLOPT_HEADERDATA, this);
+    api.EasySetopt(handle, CURLOPT_WRITEFUNCTION, &THTTPClient::WriteCallback);
+    api.EasySetopt(handle, CURLOPT_WRITEDATA, this);
+    api.EasySetopt(handle, CURLOPT_XFERINFOFUNCTION, &THTTPClient::ProgressCallback);
+    api.EasySetopt(handle, CURLOPT_XFERINFODATA, this);
+    api.EasySetopt(handle, CURLOPT_NOPROGRESS, 0L);
     // curl's own "Expect: 100-continue" for larger bodies is not ours to send.
     Curl::AppendHeader(FHeaderLines, "Expect:");
 }
@@ -25,14 +26,14 @@ THTTPClient::~THTTPClient() = default;
 
 void THTTPClient::SetTimeouts(long ConnectMilliseconds, long TotalMilliseconds)
 {
-    curl_easy_setopt(FHandle.get(), CURLOPT_CONNECTTIMEOUT_MS, ConnectMilliseconds);
-    curl_easy_setopt(FHandle.get(), CURLOPT_TIMEOUT_MS, TotalMilliseconds);
+    Curl::Api().EasySetopt(FHandle.get(), CURLOPT_CONNECTTIMEOUT_MS, ConnectMilliseconds);
+    Curl::Api().EasySetopt(FHandle.get(), CURLOPT_TIMEOUT_MS, TotalMilliseconds);
 }
 
 void THTTPClient::SetStallTimeout(long Seconds)
 {
-    curl_easy_setopt(FHandle.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(FHandle.get(), CURLOPT_LOW_SPEED_TIME, Seconds);
+    Curl::Api().EasySetopt(FHandle.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Curl::Api().EasySetopt(FHandle.get(), CURLOPT_LOW_SPEED_TIME, Seconds);
 }
 
 void THTTPClient::SetContentType(const QString &MimeType)
@@ -64,23 +65,24 @@ void THTTPClient::SetMaxBodySize(qint64 Size)
 
 bool THTTPClient::Perform(const QString &URL)
 {
+    const Curl::TApi &api = Curl::Api();
     const QByteArray url = URL.toUtf8();
-    curl_easy_setopt(FHandle.get(), CURLOPT_URL, url.constData());
-    curl_easy_setopt(FHandle.get(), CURLOPT_HTTPHEADER, FHeaderLines.get());
+    api.EasySetopt(FHandle.get(), CURLOPT_URL, url.constData());
+    api.EasySetopt(FHandle.get(), CURLOPT_HTTPHEADER, FHeaderLines.get());
     if (!FCookieHeader.isEmpty())
-        curl_easy_setopt(FHandle.get(), CURLOPT_COOKIE, FCookieHeader.constData());
+        api.EasySetopt(FHandle.get(), CURLOPT_COOKIE, FCookieHeader.constData());
     if (FHasBody) {
-        curl_easy_setopt(FHandle.get(), CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(FBody.size()));
-        curl_easy_setopt(FHandle.get(), CURLOPT_POSTFIELDS, FBody.constData());
+        api.EasySetopt(FHandle.get(), CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(FBody.size()));
+        api.EasySetopt(FHandle.get(), CURLOPT_POSTFIELDS, FBody.constData());
     }
 
     if (FMaxBodySize > 0)
-        curl_easy_setopt(FHandle.get(), CURLOPT_MAXFILESIZE_LARGE, curl_off_t(FMaxBodySize));
+        api.EasySetopt(FHandle.get(), CURLOPT_MAXFILESIZE_LARGE, curl_off_t(FMaxBodySize));
 
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(FHandle.get(), CURLOPT_ERRORBUFFER, errorBuffer);
-    const CURLcode code = curl_easy_perform(FHandle.get());
-    curl_easy_setopt(FHandle.get(), CURLOPT_ERRORBUFFER, nullptr);
+    api.EasySetopt(FHandle.get(), CURLOPT_ERRORBUFFER, errorBuffer);
+    const CURLcode code = api.EasyPerform(FHandle.get());
+    api.EasySetopt(FHandle.get(), CURLOPT_ERRORBUFFER, nullptr);
     if (FHandlerError)
         std::rethrow_exception(std::exchange(FHandlerError, nullptr));
     if (FBodyTooLarge) {
@@ -89,7 +91,7 @@ bool THTTPClient::Perform(const QString &URL)
     }
     if (code != CURLE_OK) {
         FErrorCode = code;
-        FErrorDescription = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
+        FErrorDescription = QString::fromUtf8(errorBuffer[0] ? errorBuffer : api.EasyStrerror(code));
         return false;
     }
     if (!BodyMatchesItsLength()) {
@@ -102,7 +104,7 @@ bool THTTPClient::Perform(const QString &URL)
 void THTTPClient::Fail(int Code)
 {
     FErrorCode = Code;
-    FErrorDescription = QString::fromUtf8(curl_easy_strerror(CURLcode(Code)));
+    FErrorDescription = QString::fromUtf8(Curl::Api().EasyStrerror(CURLcode(Code)));
 }
 
 bool THTTPClient::BodyMatchesItsLength() const

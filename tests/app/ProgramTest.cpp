@@ -714,6 +714,26 @@ TEST(DesktopEntry, ValidatesAndDeclaresTheAudioTypesItPlays)
     EXPECT_TRUE(check.Output().isEmpty()) << check.Output().toStdString();
 }
 
+// libcurl, and the TLS, LDAP, SSH... libraries it needs, are not mapped at
+// the start: the program neither needs the library nor calls it directly.
+TEST(Program, LeavesTheNetworkLibraryToTheFirstExchange)
+{
+    const auto output = [](const char *Tool, const QStringList &Arguments) {
+        const QString tool = QStandardPaths::findExecutable(QString::fromLatin1(Tool));
+        TChildProcess process;
+        if (tool.isEmpty() || !process.Start(tool, Arguments) || !process.WaitForExit() || process.ExitCode() != 0)
+            ADD_FAILURE() << Tool << " did not run";
+        return QString::fromUtf8(process.Output());
+    };
+    const QString player = QStringLiteral(MARVANE_PLAYER_EXE);
+    const QString needed = output("readelf", {QStringLiteral("--dynamic"), QStringLiteral("--wide"), player});
+    ASSERT_TRUE(needed.contains(QStringLiteral("(NEEDED)"))) << needed.toStdString();
+    EXPECT_FALSE(needed.contains(QStringLiteral("libcurl"))) << needed.toStdString();
+    const QString undefined = output("nm", {QStringLiteral("--dynamic"), QStringLiteral("--undefined-only"), player});
+    ASSERT_TRUE(undefined.contains(QStringLiteral(" dlopen"))) << undefined.toStdString();
+    EXPECT_FALSE(undefined.contains(QStringLiteral("curl_"))) << undefined.toStdString();
+}
+
 // A lock file that cannot be made, or a socket that cannot listen, is no
 // running player: the start says so in the user's language and ends with 1,
 // at once rather than after waiting for a player that is not there.

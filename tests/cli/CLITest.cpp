@@ -330,6 +330,28 @@ TEST_F(CLI, UserNamesFromTheVKAPI)
     }
 }
 
+// libcurl is loaded by the first exchange: a damaged one fails that exchange
+// with the reason, as any failed network, and the program ends as it does then.
+TEST_F(CLI, ADamagedNetworkLibraryFailsTheRequestWithTheReason)
+{
+    QTemporaryDir libraries;
+    QFile damaged(libraries.filePath(QStringLiteral("libcurl.so.4")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not a library\n");
+    damaged.close();
+
+    TChildProcess process;
+    Start(process, {QStringLiteral("username"), QStringLiteral("1002")},
+        {.Environment = {QStringLiteral("LD_LIBRARY_PATH=") + libraries.path()}});
+    const TRun run = Finish(process);
+    EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
+    EXPECT_TRUE(run.Out.isEmpty());
+    EXPECT_TRUE(run.Err.startsWith(
+        QStringLiteral("marvane-cli: the VK API could not be reached: 2 libcurl could not be loaded: ")))
+        << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(damaged.fileName())) << run.Err.toStdString();
+}
+
 // A sign-up through the relay with a captcha and the code by call; then the
 // password is looked for in every file the program left behind.
 TEST_F(CLI, SignupKeepsThePasswordOutOfEveryFile)
