@@ -35,8 +35,9 @@ TState GState = TState::Down;
 std::thread GStart;
 
 // The module where the loader would take it from: in the first folder of the
-// program's search path (its run path first) that holds one; empty when none
-// does.
+// program's search path (LD_LIBRARY_PATH, its run path, the system's folders)
+// that holds one; empty when none does. Asked by its full path, since a
+// library between (a sanitizer's) may make the call with its own run path.
 QString FindModule()
 {
     void *program = dlopen(nullptr, RTLD_LAZY);

@@ -1,10 +1,11 @@
 #pragma once
 
 // The program's side of the audio library: the calls of AudioLibraryUnit.h go
-// to the module (libmarvane-audio.so), which is looked up beside the program
-// (its run path) and loaded once, never unloaded. AudioLibrary::Init loads it
-// and waits; StartInit does the same on a thread of its own, so that the
-// start can go on meanwhile.
+// to the module (libmarvane-audio.so), which is looked up by the program's run
+// path (beside it in the build, its own folder once installed) and loaded
+// once, never unloaded. AudioLibrary::Init loads it and waits; StartInit
+// does the same on a thread of its own, so that the start can go on
+// meanwhile.
 namespace AudioLibraryLoader {
 
 // Loads the module and runs its Init on a thread of their own. Any
