@@ -154,22 +154,6 @@ THandle Register(
 
 } // namespace
 
-void TConnectionAbort::Abort()
-{
-    std::lock_guard guard(FLock);
-    FAborted = true;
-    if (FAction)
-        FAction();
-}
-
-void TConnectionAbort::SetAction(std::function<void()> Action)
-{
-    std::lock_guard guard(FLock);
-    FAction = std::move(Action);
-    if (FAborted && FAction)
-        FAction();
-}
-
 bool Init()
 {
     if (GSyncThread)

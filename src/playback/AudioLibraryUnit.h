@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <utility>
 
-// The audio library the player is written against: streams from a URL or a
-// file, decoded and played on the output chosen by MARVANE_AUDIO_SINK (a
-// GStreamer sink description; unset: the desktop's audio; "fakesink": a null
-// output that still plays in real time; "fakesink sync=false": as fast as
-// decoding goes).
+// The audio library the player is written against (the program loads it as
+// a module, see AudioLibraryLoaderUnit.h): streams from a URL or a file,
+// decoded and played on the output chosen by MARVANE_AUDIO_SINK (a GStreamer
+// sink description; unset: the desktop's audio; "fakesink": a null output
+// that still plays in real time; "fakesink sync=false": as fast as decoding
+// goes).
 //
 // Handles are never 0 for a live stream; 0 means failure or none. Byte
 // positions count the PCM below; -1 means failure.
@@ -41,13 +43,26 @@ enum class TConfigOption {
 };
 
 // Lets another thread make a StreamCreateURL under way give up at once; one
-// per connection.
+// per connection. Made by the program, set by the library: its code is here,
+// the same on both sides of the module.
 class TConnectionAbort
 {
 public:
-    void Abort();
+    void Abort()
+    {
+        std::lock_guard guard(FLock);
+        FAborted = true;
+        if (FAction)
+            FAction();
+    }
     // For the library: what Abort does while a connection is under way.
-    void SetAction(std::function<void()> Action);
+    void SetAction(std::function<void()> Action)
+    {
+        std::lock_guard guard(FLock);
+        FAction = std::move(Action);
+        if (FAborted && FAction)
+            FAction();
+    }
 
 private:
     std::mutex FLock;

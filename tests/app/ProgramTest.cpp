@@ -35,6 +35,7 @@
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +45,8 @@
 #include <atomic>
 #include <csignal>
 #include <thread>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -297,19 +300,6 @@ TEST(GlobalObjects, StopTheQueueWorkersBeforeFreeingTheRest)
     EXPECT_EQ(log, (QStringList {QStringLiteral("api stopped first"), QStringLiteral("lastfm stopped first")}));
 }
 
-TEST(GlobalObjects, NoAudioOutputStopsTheStartWithItsMessage)
-{
-    const QByteArray sink = qgetenv("MARVANE_AUDIO_SINK");
-    qputenv("MARVANE_AUDIO_SINK", "nosuchsink");
-    TShownErrors shown;
-    EXPECT_EQ(RunPlayer(), 1);
-    qputenv("MARVANE_AUDIO_SINK", sink);
-    EXPECT_EQ(shown.Messages, QStringList {QStringLiteral("Can't initialize device")});
-    EXPECT_EQ(ThreadedObjectsManager, nullptr);
-    EXPECT_EQ(AudioPlayer, nullptr);
-    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty()) << "no window was made";
-}
-
 namespace {
 
 // The user's folders with the saved-tracks table the install step leaves.
@@ -336,6 +326,32 @@ struct TProgramTexts
 };
 
 } // namespace
+
+// The audio library comes up while the window is built, so the start has
+// what building the window needs; the window is never shown.
+TEST(GlobalObjects, NoAudioOutputStopsTheStartWithItsMessage)
+{
+    TProgramTexts texts;
+    TInstalledFolders folders;
+    const QByteArray sink = qgetenv("MARVANE_AUDIO_SINK");
+    qputenv("MARVANE_AUDIO_SINK", "nosuchsink");
+    QStringList shown;
+    QStringList windowsShown;
+    const Application::TExceptionHandler saved = Application::SetExceptionHandler([&](const QString &Message) {
+        shown << Message;
+        for (const QWidget *window : QApplication::topLevelWidgets())
+            if (window->isVisible())
+                windowsShown << window->objectName();
+    });
+    EXPECT_EQ(RunPlayer(), 1);
+    Application::SetExceptionHandler(saved);
+    qputenv("MARVANE_AUDIO_SINK", sink);
+    EXPECT_EQ(shown, QStringList {QStringLiteral("Can't initialize device")});
+    EXPECT_TRUE(windowsShown.isEmpty()) << windowsShown.join(u' ').toStdString();
+    EXPECT_EQ(ThreadedObjectsManager, nullptr);
+    EXPECT_EQ(AudioPlayer, nullptr);
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty()) << "no window was made";
+}
 
 TEST(Program, ADamagedSavedTracksTableWithoutBackupStopsTheStartWithItsMessage)
 {
@@ -942,4 +958,108 @@ TEST(Program, ALogoutSignalClosesAFailedStartsMessage)
     FinalizeLocalizationManager();
     EXPECT_TRUE(messageClosed);
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+}
+
+namespace {
+
+// What a program or library asks of the loader: the libraries it names
+// (its ELF's NEEDED entries) and its run path.
+struct TDynamicSection
+{
+    QStringList Needed;
+    QString RunPath;
+};
+
+TDynamicSection ReadDynamicSection(const QString &File)
+{
+    TDynamicSection section;
+    TChildProcess readelf;
+    if (!readelf.Start(QStandardPaths::findExecutable(QStringLiteral("readelf")), {QStringLiteral("-d"), File})
+        || !readelf.WaitForExit())
+        return section;
+    static const QRegularExpression entry(QStringLiteral(R"(\((NEEDED|RUNPATH|RPATH)\)[^\[]*\[([^\]]*)\])"));
+    for (const QString &line : QString::fromUtf8(readelf.Output()).split(u'\n')) {
+        const QRegularExpressionMatch match = entry.match(line);
+        if (!match.hasMatch())
+            continue;
+        if (match.captured(1) == u"NEEDED")
+            section.Needed << match.captured(2);
+        else
+            section.RunPath = match.captured(2);
+    }
+    return section;
+}
+
+} // namespace
+
+// GStreamer and GObject come with the audio module, loaded while the window
+// is built, not with the player before its start; the player finds the module
+// from where it is, by no absolute path.
+TEST(Program, ThePlayerLeavesGStreamerToItsAudioModule)
+{
+    const TDynamicSection player = ReadDynamicSection(QStringLiteral(MARVANE_PLAYER_EXE));
+    ASSERT_TRUE(player.Needed.contains(QStringLiteral("libQt6Core.so.6"))) << "readelf gave nothing";
+    for (const QString &library : player.Needed) {
+        EXPECT_FALSE(library.startsWith(u"libgst")) << library.toStdString();
+        EXPECT_FALSE(library.startsWith(u"libgobject")) << library.toStdString();
+    }
+    // The build pads the run path with empty entries for the installed one.
+    EXPECT_EQ(player.RunPath.split(u':', Qt::SkipEmptyParts), QStringList {QStringLiteral("$ORIGIN")});
+    const TDynamicSection module = ReadDynamicSection(QStringLiteral(MARVANE_AUDIO_MODULE));
+    EXPECT_TRUE(module.Needed.contains(QStringLiteral("libgstreamer-1.0.so.0")))
+        << module.Needed.join(u' ').toStdString();
+    EXPECT_EQ(
+        QFileInfo(QStringLiteral(MARVANE_AUDIO_MODULE)).path(), QFileInfo(QStringLiteral(MARVANE_PLAYER_EXE)).path())
+        << "the module is built beside the player";
+}
+
+// Without its audio module beside it, or with something else in its place,
+// the player says "Can't initialize device" (the message a start without
+// audio output shows, read above) and ends with 1: no crash, no window. The
+// player answers a later start from the message's own loop.
+TEST(Program, WithoutItsAudioModuleThePlayerSaysSoAndEnds)
+{
+    TInstalledFolders folders;
+    const auto contents = [](const char *Path) {
+        QFile file(QString::fromUtf8(Path));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray module = contents(MARVANE_AUDIO_MODULE);
+    const QByteArray foreign = contents(MARVANE_FOREIGN_MODULE);
+    ASSERT_GT(module.size(), 64 * 1024);
+    ASSERT_FALSE(foreign.isEmpty());
+    const struct
+    {
+        const char *Name;
+        bool Placed;
+        QByteArray Module;
+    } cases[] = {
+        {"no module", false, {}},
+        {"a file that is no library", true, "not a library"},
+        {"a library that is not the module", true, foreign},
+        // As a full disk or a broken copy leaves it: mapped as it is, it would end the process.
+        {"the module cut short", true, module.left(64 * 1024)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Beside the built player, so that a hard link serves where it can.
+        QTemporaryDir dir(QFileInfo(QStringLiteral(MARVANE_PLAYER_EXE)).path() + QStringLiteral("/alone-XXXXXX"));
+        ASSERT_TRUE(dir.isValid());
+        const QString program = dir.filePath(QStringLiteral("marvane-player"));
+        ASSERT_TRUE(::link(MARVANE_PLAYER_EXE, QFile::encodeName(program).constData()) == 0
+            || QFile::copy(QStringLiteral(MARVANE_PLAYER_EXE), program));
+        if (c.Placed) {
+            QFile placed(dir.filePath(QStringLiteral("libmarvane-audio.so")));
+            ASSERT_TRUE(placed.open(QIODevice::WriteOnly));
+            ASSERT_EQ(placed.write(c.Module), c.Module.size());
+        }
+        TChildProcess player;
+        ASSERT_TRUE(player.Start(program, {}, {.ReadErrors = true}));
+        ASSERT_TRUE(TestEnvironment::WaitFor(PlayerAnswers, std::chrono::seconds(60)));
+        player.Signal(SIGTERM);
+        ASSERT_TRUE(player.WaitForExit(std::chrono::seconds(30)));
+        EXPECT_TRUE(player.ExitedNormally()) << player.Errors().toStdString();
+        EXPECT_EQ(player.ExitCode(), 1) << player.Errors().toStdString();
+        EXPECT_FALSE(player.Errors().contains("Sanitizer")) << player.Errors().toStdString();
+    }
 }

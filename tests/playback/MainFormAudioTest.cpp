@@ -10,6 +10,7 @@ TEST(GlobalObjectsAudio, NoOutputStopsTheStartWithItsMessage)
     TAudioSinkOverride sink("nosuchsink");
     try {
         TGlobalObjects globals;
+        globals.WaitForAudioLibrary();
         ADD_FAILURE() << "no output, no start";
     } catch (const Exception &e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Can't initialize device"));

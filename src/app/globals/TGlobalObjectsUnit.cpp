@@ -2,13 +2,13 @@
 
 #include "foundation/BaseTypesUnit.h"
 #include "foundation/TThreadedObjectsManagerUnit.h"
+#include "playback/AudioLibraryLoaderUnit.h"
 #include "playback/AudioLibraryUnit.h"
 #include "playback/TAudioPlayerUnit.h"
 
 TGlobalObjects::TAudioLibrary::TAudioLibrary()
 {
-    if (!AudioLibrary::Init())
-        throw Exception(QStringLiteral("Can't initialize device"));
+    AudioLibraryLoader::StartInit();
 }
 
 TGlobalObjects::TAudioLibrary::~TAudioLibrary()
@@ -31,6 +31,12 @@ template<class T> TGlobalObjects::TGlobal<T>::~TGlobal()
 
 TGlobalObjects::TGlobalObjects() : FThreadedObjectsManager(ThreadedObjectsManager), FAudioPlayer(AudioPlayer)
 {
+}
+
+void TGlobalObjects::WaitForAudioLibrary()
+{
+    if (!AudioLibraryLoader::WaitForInit())
+        throw Exception(QStringLiteral("Can't initialize device"));
 }
 
 TGlobalObjects::~TGlobalObjects()

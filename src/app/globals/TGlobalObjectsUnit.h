@@ -10,17 +10,21 @@ class TThreadedObjectsManager;
 // Owns the program-wide objects for as long as it lives: the audio library,
 // the threaded-objects manager (global ThreadedObjectsManager) and the audio
 // player (global AudioPlayer), brought up in that order and freed in reverse.
-// The program, the tests and the benchmarks all start and end them here.
-// Needs the application object.
+// The audio library comes up on a thread of its own meanwhile: its calls wait
+// for it. The program, the tests and the benchmarks all start and end them
+// here. Needs the application object.
 class TGlobalObjects
 {
 public:
-    // Raises "Can't initialize device" when no audio output can be opened;
-    // nothing is left created then.
     TGlobalObjects();
     ~TGlobalObjects();
     TGlobalObjects(const TGlobalObjects &) = delete;
     TGlobalObjects &operator=(const TGlobalObjects &) = delete;
+
+    // Waits for the audio library; raises "Can't initialize device" when it
+    // is not up: its module is missing or broken, or no audio output can be
+    // opened.
+    void WaitForAudioLibrary();
 
     // Stops RequestManager's worker thread (its StopThread) first thing when
     // the objects are freed, in the order of the calls, so that no worker

@@ -103,6 +103,9 @@ int RunPlayer(TSingleInstance *Instance, const QList<QUrl> &Files)
         globals.AddQueueWorker(mainForm->VKEmulationManager().RequestManager());
         globals.AddQueueWorker(mainForm->VKAPIManager());
         globals.AddQueueWorker(mainForm->LastFMRequestManager());
+        // The audio library came up while the window was built: without it
+        // the start ends here, before the window or anything else shows.
+        globals.WaitForAudioLibrary();
         // Nothing of the settings window shows at start: it is made when first
         // asked for. Failing then, it ends the program as a failed start does.
         mainForm->MakeSettingsForm = [&settingsForm]() -> QWidget * {
@@ -134,7 +137,7 @@ int RunPlayer(TSingleInstance *Instance, const QList<QUrl> &Files)
     } catch (const EProgramHalt &halt) {
         exitCode = halt.ExitCode;
     } catch (const std::exception &e) {
-        // The global objects failed (no audio output): shown, then the end.
+        // The audio library failed (no module, no audio output): shown, then the end.
         Application::HandleException(e);
         exitCode = 1;
     }
