@@ -2350,6 +2350,12 @@ TEST_F(MainFormTest, SignedInTheOverlaysAreMadeWhenNeededInTheLanguageThen)
     QTest::keyClick(ShownCaptcha()->CaptchaEdit, Qt::Key_Escape);
 
     Layout().WindowBorder->findChild<QAbstractButton *>(QStringLiteral("logouttitlebutton"))->click();
+    // Made by the logout, before the check of the emptied session shows it.
+    auto *made = Form->findChild<TAuthSignupPanel *>();
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->isHidden());
+    const QObjectList layers = Form->centralWidget()->children();
+    EXPECT_GT(layers.indexOf(Form->Note()), layers.indexOf(made)) << "the note stays in front";
     ASSERT_TRUE(WaitForOverlay(true));
     EXPECT_EQ(Panel().AuthTabButton->text(), QString::fromUtf8("Вход"));
     EXPECT_EQ(Panel().LoginEdit->accessibleName(), text("APC_LoginEdit_Placeholder"));

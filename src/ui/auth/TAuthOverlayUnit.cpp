@@ -140,8 +140,8 @@ void TAuthOverlay::MakePanel()
     if (FPanel)
         return;
     FPanel = new TAuthSignupPanel(FWindow);
-    // Made late, it still lies under the captcha's overlay and the notes.
-    FPanel->stackUnder(FCaptchaPanel ? static_cast<QWidget *>(FCaptchaPanel) : FNote);
+    // Made late, it still lies under the notes: a new child would lie on top.
+    FPanel->stackUnder(FNote);
     FAuthView = new TVKAPIAuthManagerView(this, *FPanel);
     FEmulationAuthView = new TVKEmulationAuthManagerView(this, *FPanel);
     FEmulationAuthView->SetAuthManager(FEmulationManager.AuthManager());
