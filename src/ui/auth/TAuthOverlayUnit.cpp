@@ -90,14 +90,18 @@ void TAuthOverlay::LoggedOut()
 
 void TAuthOverlay::LanguageChanged()
 {
-    // What is made later reads the language then.
-    if (FPanel) {
-        FPanel->LanguageChanged();
-        FEmulationAuthView->LanguageChanged();
-        FSignupView->LanguageChanged();
-    }
+    // What is not made yet reads the language when it is made.
+    if (FPanel)
+        PanelLanguageChanged();
     if (FCaptchaView)
         FCaptchaView->LanguageChanged();
+}
+
+void TAuthOverlay::PanelLanguageChanged()
+{
+    FPanel->LanguageChanged();
+    FEmulationAuthView->LanguageChanged();
+    FSignupView->LanguageChanged();
 }
 
 bool TAuthOverlay::IsShown() const
@@ -155,9 +159,7 @@ void TAuthOverlay::MakePanel()
     FSignupView = new TVKAPISignupDataView(this, *FPanel);
     FSignupView->SetData(FAPIManager.AuthManager().SignupData());
     FSignupView->OnAccountCreated = [this](const QString &Phone) { FEmulationAuthView->ShowSignedUp(Phone); };
-    FPanel->LanguageChanged();
-    FEmulationAuthView->LanguageChanged();
-    FSignupView->LanguageChanged();
+    PanelLanguageChanged();
 }
 
 void TAuthOverlay::MakeCaptchaPanel()

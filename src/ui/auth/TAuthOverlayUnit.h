@@ -52,6 +52,7 @@ protected:
 private:
     void MakePanel();
     void MakeCaptchaPanel();
+    void PanelLanguageChanged();
     void ShowPanel();
     void HidePanel();
     void SetBehindEnabled(bool Value);
