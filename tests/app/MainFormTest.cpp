@@ -210,6 +210,23 @@ protected:
         }
     }
 
+    // A start with a stored session that does not sign in: the site is down
+    // (no stand-in), or SiteUp, a new stand-in that never saw the session.
+    void OpenWithStaleSession(bool SiteUp)
+    {
+        User = std::make_unique<TUserWithSession>(true);
+        ASSERT_TRUE(User->SignedInOK);
+        User->Standin.reset();
+        if (SiteUp) {
+            User->Standin = std::make_unique<TStandin>();
+            ASSERT_TRUE(User->Standin->IsReady());
+        }
+        InitializeLocalizationManager();
+        Globals = std::make_unique<TGlobalObjects>();
+        Form = THandleCreateExceptionForm::CreateForm<TMainForm>();
+        Form->show();
+    }
+
     void TearDown() override
     {
         if (Form) {
@@ -300,6 +317,13 @@ protected:
         Edit->selectAll();
         QTest::keyClick(Edit, Qt::Key_Delete);
         QTest::keyClicks(Edit, Text);
+    }
+
+    // The captcha overlay when it is made and shown; asking does not make it.
+    TCaptchaPanel *ShownCaptcha() const
+    {
+        auto *captcha = Form->findChild<TCaptchaPanel *>();
+        return captcha && captcha->isVisible() ? captcha : nullptr;
     }
 
     bool WaitForOverlay(bool Shown)
@@ -1083,6 +1107,9 @@ TEST_F(MainFormTest, EveryControlWithALookupIsOfTheClassTheSheetNamesForIt)
     ASSERT_FALSE(classes.isEmpty());
     auto settings = THandleCreateExceptionForm::CreateForm<TSettingsForm>();
     TUpdateDialog update(QStringLiteral("9.9"), {QStringLiteral("feature")});
+    // The account overlays, made only when needed, among them.
+    Form->AuthOverlay().Panel();
+    Form->AuthOverlay().CaptchaPanel();
     QList<QWidget *> controls = Form->findChildren<QWidget *>();
     controls += settings->findChildren<QWidget *>();
     controls += update.findChildren<QWidget *>();
@@ -2107,8 +2134,8 @@ TEST_F(MainFormTest, ACaptchaOfTheSignInIsAnsweredOnTheCaptchaOverlay)
     Open(false);
     ASSERT_TRUE(WaitForOverlay(true));
     LogIn(QStringLiteral("captcha@marvane.test"), QStringLiteral("captcha-pass"));
+    ASSERT_TRUE(WaitFor([&] { return ShownCaptcha(); }));
     TCaptchaPanel &captcha = Form->AuthOverlay().CaptchaPanel();
-    ASSERT_TRUE(WaitFor([&] { return captcha.isVisible(); }));
     EXPECT_EQ(Form->AuthOverlay().CaptchaView().Asker(), TCaptchaManagerView::caVKEmulation);
     EXPECT_EQ(captcha.CaptchaImage->pixmap().size(), QSize(130, 50));
     EXPECT_EQ(captcha.CaptchaImageBorderRectangle->size(), QSize(132, 52));
@@ -2233,14 +2260,16 @@ TEST_F(MainFormTest, ASecondCaptchaReleasesTheFirstOnesAsker)
 }
 
 // A captcha the VK API asks for (here by a user-name request) is answered to
-// the VK API: the name comes, and no login is posted with its answer.
+// the VK API: the name comes, and no login is posted with its answer. Signed
+// in, it makes the captcha's overlay alone.
 TEST_F(MainFormTest, ACaptchaOfTheVKAPIIsAnsweredToTheVKAPIOnly)
 {
     Open();
     const int logins = Requests("login");
     Form->VKAPIManager().RequestUserName(1014);
+    ASSERT_TRUE(WaitFor([&] { return ShownCaptcha(); }));
+    EXPECT_TRUE(Form->findChildren<TAuthSignupPanel *>().isEmpty()) << "no sign-in form for a captcha";
     TCaptchaPanel &captcha = Form->AuthOverlay().CaptchaPanel();
-    ASSERT_TRUE(WaitFor([&] { return captcha.isVisible(); }));
     EXPECT_EQ(Form->AuthOverlay().CaptchaView().Asker(), TCaptchaManagerView::caVKAPI);
     QTest::keyClicks(captcha.CaptchaEdit, QStringLiteral("38516"));
     captcha.EnterButton->click();
@@ -2254,13 +2283,7 @@ TEST_F(MainFormTest, ACaptchaOfTheVKAPIIsAnsweredToTheVKAPIOnly)
 // login page with the reason and a retry, not an empty player.
 TEST_F(MainFormTest, AFailedCheckOfTheStoredSessionOffersARetry)
 {
-    User = std::make_unique<TUserWithSession>(true);
-    ASSERT_TRUE(User->SignedInOK);
-    User->Standin.reset();
-    InitializeLocalizationManager();
-    Globals = std::make_unique<TGlobalObjects>();
-    Form = THandleCreateExceptionForm::CreateForm<TMainForm>();
-    Form->show();
+    OpenWithStaleSession(false);
     ASSERT_TRUE(WaitForOverlay(true));
     EXPECT_EQ(Panel().AuthTabControl->currentIndex(), TVKEmulationAuthManagerView::LoginTabIndex);
     EXPECT_TRUE(Panel().LoginErrorLayout->isVisible());
@@ -2278,6 +2301,67 @@ TEST_F(MainFormTest, AFailedCheckOfTheStoredSessionOffersARetry)
     EXPECT_TRUE(WaitFor([&] { return !Panel().LoginAniIndicator->isVisible(); }));
     EXPECT_TRUE(Form->AuthOverlay().IsShown());
     EXPECT_FALSE(Panel().LoginErrorLayout->isVisible());
+}
+
+// A stored session the site does not know: the form is made and shown as at
+// a first start, and signs in.
+TEST_F(MainFormTest, ARefusedStoredSessionShowsTheFormThatSignsIn)
+{
+    OpenWithStaleSession(true);
+    ASSERT_TRUE(WaitForOverlay(true));
+    EXPECT_EQ(Panel().TabControl->currentWidget(), Panel().AuthTabControl);
+    EXPECT_EQ(Panel().AuthTabControl->currentIndex(), TVKEmulationAuthManagerView::LoginTabIndex);
+    EXPECT_TRUE(Panel().LoginEdit->hasFocus());
+    EXPECT_FALSE(Panel().LoginErrorLayout->isVisible());
+    EXPECT_FALSE(Panel().LoginAniIndicator->isVisible());
+    EXPECT_EQ(Panel().geometry(), Form->centralWidget()->rect()) << "over the whole window";
+    EXPECT_FALSE(Layout().MainTabControl->isEnabled()) << "the window under the form is out of reach";
+    const QObjectList layers = Form->centralWidget()->children();
+    EXPECT_GT(layers.indexOf(Form->Note()), layers.indexOf(&Panel())) << "the note stays in front";
+
+    LogIn(Login, Password);
+    ASSERT_TRUE(WaitForOverlay(false));
+    EXPECT_TRUE(Layout().MainTabControl->isEnabled());
+    EXPECT_TRUE(WaitFor([&] { return Form->UserAudioData().Count() == MyMusicSize; }));
+}
+
+// Signed in from the stored session, no account overlay is made; a language
+// chosen meanwhile is the one they show when a captcha and then a logout
+// make them.
+TEST_F(MainFormTest, SignedInTheOverlaysAreMadeWhenNeededInTheLanguageThen)
+{
+    Open();
+    // The whole start through: the user's name came too.
+    ASSERT_TRUE(WaitFor([&] { return Form->windowTitle().contains(QStringLiteral(" | ")); }));
+    EXPECT_FALSE(Form->AuthOverlay().IsShown());
+    EXPECT_TRUE(Form->findChildren<TAuthSignupPanel *>().isEmpty());
+    EXPECT_TRUE(Form->findChildren<TCaptchaPanel *>().isEmpty());
+
+    SelectLanguage(QStringLiteral("ru"));
+    EXPECT_TRUE(Form->findChildren<TAuthSignupPanel *>().isEmpty()) << "a language makes nothing";
+    EXPECT_TRUE(Form->findChildren<TCaptchaPanel *>().isEmpty());
+    const auto text = [](const char *Key) { return LocalizationManager->getValue(QString::fromLatin1(Key)); };
+
+    Form->VKAPIManager().RequestUserName(1014);
+    ASSERT_TRUE(WaitFor([&] { return ShownCaptcha(); }));
+    EXPECT_EQ(ShownCaptcha()->EnterButton->text(), text("CMVC_EnterButton_Caption"));
+    EXPECT_NE(ShownCaptcha()->EnterButton->text(), QStringLiteral("Input"));
+    EXPECT_EQ(ShownCaptcha()->CaptchaEdit->accessibleName(), text("CMVC_CaptchaEdit_Placeholder"));
+    QTest::keyClick(ShownCaptcha()->CaptchaEdit, Qt::Key_Escape);
+
+    Layout().WindowBorder->findChild<QAbstractButton *>(QStringLiteral("logouttitlebutton"))->click();
+    // Made by the logout, before the check of the emptied session shows it.
+    auto *made = Form->findChild<TAuthSignupPanel *>();
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->isHidden());
+    const QObjectList layers = Form->centralWidget()->children();
+    EXPECT_GT(layers.indexOf(Form->Note()), layers.indexOf(made)) << "the note stays in front";
+    ASSERT_TRUE(WaitForOverlay(true));
+    EXPECT_EQ(Panel().AuthTabButton->text(), QString::fromUtf8("Вход"));
+    EXPECT_EQ(Panel().LoginEdit->accessibleName(), text("APC_LoginEdit_Placeholder"));
+    EXPECT_EQ(Panel().FirstNameEdit->width(), TAuthSignupPanel::RussianWidths.FirstNameEdit);
+    SelectLanguage(QStringLiteral("en"));
+    EXPECT_EQ(Panel().AuthTabButton->text(), QStringLiteral("Log In"));
 }
 
 // The marks of the sign-up fields with their words; a form sent empty warns

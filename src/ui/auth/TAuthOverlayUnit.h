@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <cstdint>
+
 class QWidget;
 class TAuthSignupPanel;
 class TCaptchaManagerView;
@@ -15,7 +17,9 @@ class TVKEmulationManager;
 // The account overlays of a window: the sign-in and sign-up overlay and the
 // captcha overlay, both over the whole of the window's client area, with the
 // views that bind them to the web sign-in, the VK API's captcha and the
-// sign-up model.
+// sign-up model. With a stored session that checks fine none of them shows,
+// so each overlay and its views are made on the first event or call that
+// needs them; the clients' events are the overlay's from the start.
 class TAuthOverlay : public QObject
 {
 public:
@@ -35,16 +39,20 @@ public:
     void LanguageChanged();
     bool IsShown() const;
 
-    TAuthSignupPanel &Panel() const { return *FPanel; }
-    TCaptchaPanel &CaptchaPanel() const { return *FCaptchaPanel; }
-    TVKEmulationAuthManagerView &EmulationAuthView() const { return *FEmulationAuthView; }
-    TVKAPISignupDataView &SignupView() const { return *FSignupView; }
-    TCaptchaManagerView &CaptchaView() const { return *FCaptchaView; }
+    // Each makes its overlay if it is not made yet.
+    TAuthSignupPanel &Panel();
+    TCaptchaPanel &CaptchaPanel();
+    TVKEmulationAuthManagerView &EmulationAuthView();
+    TVKAPISignupDataView &SignupView();
+    TCaptchaManagerView &CaptchaView();
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    void MakePanel();
+    void MakeCaptchaPanel();
+    void PanelLanguageChanged();
     void ShowPanel();
     void HidePanel();
     void SetBehindEnabled(bool Value);
@@ -52,10 +60,16 @@ private:
     QWidget *FWindow;
     QWidget *FHeader;
     QWidget *FNote;
-    TAuthSignupPanel *FPanel;
-    TCaptchaPanel *FCaptchaPanel;
-    TVKAPIAuthManagerView *FAuthView;
-    TVKEmulationAuthManagerView *FEmulationAuthView;
-    TVKAPISignupDataView *FSignupView;
-    TCaptchaManagerView *FCaptchaView;
+    TVKEmulationManager &FEmulationManager;
+    TVKAPIManager &FAPIManager;
+    std::uint64_t FAuthSuccessHandler = 0;
+    // The check of the stored session runs and no sign-in view was there to
+    // start it: the view made for its outcome is told.
+    bool FCheckUnderWay = false;
+    TAuthSignupPanel *FPanel = nullptr;
+    TCaptchaPanel *FCaptchaPanel = nullptr;
+    TVKAPIAuthManagerView *FAuthView = nullptr;
+    TVKEmulationAuthManagerView *FEmulationAuthView = nullptr;
+    TVKAPISignupDataView *FSignupView = nullptr;
+    TCaptchaManagerView *FCaptchaView = nullptr;
 };

@@ -24,21 +24,11 @@ TCaptchaManagerView::TCaptchaManagerView(QObject *AOwner, TCaptchaPanel &APanel)
     connect(&APanel, &TCaptchaPanel::Escaped, this, Application::Guarded([this] { Leave(); }));
 }
 
-TCaptchaManagerView::~TCaptchaManagerView()
-{
-    if (FAPICaptchaManager)
-        FAPICaptchaManager->OnCaptchaKeyRequest = nullptr;
-    if (FEmulationCaptchaManager)
-        FEmulationCaptchaManager->OnCaptchaKeyRequest = nullptr;
-}
-
 void TCaptchaManagerView::SetAPICaptchaManager(
     TVKAPICaptchaManager &ACaptchaManager, TVKAPIRequestManager &ARequestManager)
 {
     FAPICaptchaManager = &ACaptchaManager;
     FAPIRequestManager = &ARequestManager;
-    ACaptchaManager.OnCaptchaKeyRequest
-        = [this](TObject *) { Show(caVKAPI, FAPICaptchaManager->CaptchaImageStream()); };
 }
 
 void TCaptchaManagerView::SetEmulationCaptchaManager(
@@ -46,19 +36,19 @@ void TCaptchaManagerView::SetEmulationCaptchaManager(
 {
     FEmulationCaptchaManager = &ACaptchaManager;
     FEmulationAuthManager = &AAuthManager;
-    ACaptchaManager.OnCaptchaKeyRequest
-        = [this](TObject *) { Show(caVKEmulation, FEmulationCaptchaManager->CaptchaImageStream()); };
 }
 
-void TCaptchaManagerView::Show(TAsker AAsker, const QByteArray &Image)
+void TCaptchaManagerView::Show(TAsker AAsker)
 {
+    const QByteArray &image
+        = AAsker == caVKAPI ? FAPICaptchaManager->CaptchaImageStream() : FEmulationCaptchaManager->CaptchaImageStream();
     // One captcha at a time: the other client's, if shown, is given up, so
     // its asker does not wait for ever. The same client's newer one replaces it.
     const TAsker shown = std::exchange(FAsker, AAsker);
     if (shown != caNone && shown != AAsker)
         GiveUp(shown);
     QPixmap picture;
-    picture.loadFromData(Image);
+    picture.loadFromData(image);
     FSurface.CaptchaImage->setPixmap(picture);
     FSurface.CaptchaImage->setFixedSize(picture.deviceIndependentSize().toSize());
     FSurface.CaptchaImageBorderRectangle->setFixedSize(FSurface.CaptchaImage->size() + QSize(2, 2));

@@ -14,18 +14,20 @@ class TVKEmulationCaptchaManager;
 // Shows the captcha of either client on the one captcha overlay and sends the
 // answer to the client whose captcha is shown: the VK API's to its request
 // queue, the web sign-in's as a new login. An answer never reaches a client
-// that did not ask.
+// that did not ask. The overlay holds the clients' captcha requests and
+// passes them on to Show.
 class TCaptchaManagerView : public QObject
 {
 public:
     enum TAsker { caNone, caVKAPI, caVKEmulation };
 
     TCaptchaManagerView(QObject *AOwner, TCaptchaPanel &APanel);
-    ~TCaptchaManagerView() override;
 
     void SetAPICaptchaManager(TVKAPICaptchaManager &ACaptchaManager, TVKAPIRequestManager &ARequestManager);
     void SetEmulationCaptchaManager(TVKEmulationCaptchaManager &ACaptchaManager, TVKEmulationAuthManager &AAuthManager);
 
+    // Shows the captcha AAsker's client asks for.
+    void Show(TAsker AAsker);
     TAsker Asker() const { return FAsker; }
     TPlaceholderEditWrapper &CaptchaEdit() const { return *FCaptchaEdit; }
     void Hide();
@@ -37,7 +39,6 @@ public:
     std::function<void()> OnEmulationCaptchaLeft;
 
 private:
-    void Show(TAsker AAsker, const QByteArray &Image);
     void EnterButtonClick();
     void Leave();
     // Tells Asker its captcha will not be answered.

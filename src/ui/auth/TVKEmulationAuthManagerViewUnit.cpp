@@ -31,35 +31,23 @@ TVKEmulationAuthManagerView::TVKEmulationAuthManagerView(QObject *AOwner, TAuthS
     FVerifyCodeEdit->OnEnter = [this](TPlaceholderEditWrapper *) { SubmitCode(); };
 }
 
-TVKEmulationAuthManagerView::~TVKEmulationAuthManagerView()
-{
-    if (!FAuthManager)
-        return;
-    FAuthManager->OnAuthSuccessList().Remove(FAuthSuccessHandler);
-    for (TNotifyEvent *event :
-        {&FAuthManager->OnUnexpectedError, &FAuthManager->OnAuthDataRequired, &FAuthManager->OnInvalidAuthData,
-            &FAuthManager->OnVerificationCodeRequired, &FAuthManager->OnInvalidVerificationCode})
-        *event = nullptr;
-}
-
 void TVKEmulationAuthManagerView::SetAuthManager(TVKEmulationAuthManager &AAuthManager)
 {
     FAuthManager = &AAuthManager;
-    FAuthSuccessHandler = AAuthManager.OnAuthSuccessList().Add([this](TObject *) { AuthSuccess(); });
-    AAuthManager.OnUnexpectedError = [this](TObject *) { UnexpectedError(); };
-    AAuthManager.OnAuthDataRequired = [this](TObject *) { AuthDataRequired(); };
-    AAuthManager.OnInvalidAuthData = [this](TObject *) { InvalidAuthData(); };
-    AAuthManager.OnVerificationCodeRequired = [this](TObject *) { VerificationCodeRequired(); };
-    AAuthManager.OnInvalidVerificationCode = [this](TObject *) { InvalidVerificationCode(); };
 }
 
 void TVKEmulationAuthManagerView::Authorize()
+{
+    CheckStarted();
+    FAuthManager->Authorize();
+}
+
+void TVKEmulationAuthManagerView::CheckStarted()
 {
     FStep = stCheck;
     FSurface.LoginErrorLayout->hide();
     if (FSurface.isVisible())
         StartIndicator(FSurface.LoginAniIndicator);
-    FAuthManager->Authorize();
 }
 
 bool TVKEmulationAuthManagerView::CanPost(std::initializer_list<TPlaceholderEditWrapper *> Fields) const

@@ -2,7 +2,6 @@
 
 #include <QObject>
 
-#include <cstdint>
 #include <functional>
 
 class QWidget;
@@ -14,7 +13,8 @@ class TVKEmulationAuthManager;
 // Binds the login and two-step pages of the overlay to the web sign-in: the
 // forms submit, the sign-in's events show their pages, errors and busy
 // indicators, and the overlay stays up until the sign-in succeeds. A failed
-// check of the stored session offers to check again.
+// check of the stored session offers to check again. The overlay holds the
+// sign-in's events and passes them on (the view may be made after they began).
 class TVKEmulationAuthManagerView : public QObject
 {
 public:
@@ -22,17 +22,27 @@ public:
     static constexpr int VerifyTabIndex = 1;
 
     TVKEmulationAuthManagerView(QObject *AOwner, TAuthSignupPanel &ASurface);
-    ~TVKEmulationAuthManagerView() override;
 
     void SetAuthManager(TVKEmulationAuthManager &AAuthManager);
     // Checks the stored session; a failure shows the login page with a retry.
     void Authorize();
+    // A check of the stored session runs (begun by Authorize, or before this
+    // view was made): its failure offers a retry.
+    void CheckStarted();
     // After a logout: the password and the code emptied, no error left.
     void Clear();
     // A new account: the login page with its phone filled in and a note.
     void ShowSignedUp(const QString &Phone);
     void StopIndicators();
     void LanguageChanged();
+
+    // The sign-in's events.
+    void AuthSuccess();
+    void UnexpectedError();
+    void AuthDataRequired();
+    void InvalidAuthData();
+    void VerificationCodeRequired();
+    void InvalidVerificationCode();
 
     TPlaceholderEditWrapper &LoginEdit() const { return *FLoginEdit; }
     TPlaceholderEditWrapper &PasswordEdit() const { return *FPasswordEdit; }
@@ -48,12 +58,6 @@ private:
 
     void SubmitLogin();
     void SubmitCode();
-    void AuthSuccess();
-    void UnexpectedError();
-    void AuthDataRequired();
-    void InvalidAuthData();
-    void VerificationCodeRequired();
-    void InvalidVerificationCode();
     void ShowError(QWidget *Strip, const QString &Key, bool Retry = false);
     static void StartIndicator(THorizontalLoadingAnimation *Indicator);
     // False, with a warning on each empty field, when Fields cannot be posted now.
@@ -64,7 +68,6 @@ private:
     TPlaceholderEditWrapper *FPasswordEdit;
     TPlaceholderEditWrapper *FVerifyCodeEdit;
     TVKEmulationAuthManager *FAuthManager = nullptr;
-    std::uint64_t FAuthSuccessHandler = 0;
     // What the sign-in was last asked to do.
     TStep FStep = stNone;
     // A login or a code was posted and its outcome has not come yet.
