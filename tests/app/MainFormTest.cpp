@@ -461,12 +461,13 @@ TEST_F(MainFormTest, TheArtistAndAlbumViewsAreMadeAsTheyFirstShow)
 {
     Open();
     TMetaDataViewsManager &views = *Form->MetaDataViews();
+    using TNames = std::vector<std::string>;
     const auto made = [&] {
-        QStringList names;
+        TNames names;
         for (const QWidget *page : {Layout().ArtistSearchTabItem, Layout().AlbumSearchTabItem,
                  Layout().ArtistPageTabItem, Layout().AlbumPageTabItem})
             if (!page->children().isEmpty())
-                names << page->objectName();
+                names.push_back(page->objectName().toStdString());
         const std::pair<const char *, bool> parts[] = {
             {"artist results", !Form->findChildren<TLastFMArtistSearchListBox *>().isEmpty()},
             {"album results", !Form->findChildren<TLastFMAlbumSearchListBox *>().isEmpty()},
@@ -477,21 +478,21 @@ TEST_F(MainFormTest, TheArtistAndAlbumViewsAreMadeAsTheyFirstShow)
         };
         for (const auto &[name, exists] : parts)
             if (exists)
-                names << QString::fromLatin1(name);
+                names.push_back(name);
         return names;
     };
-    EXPECT_EQ(made(), QStringList());
+    EXPECT_EQ(made(), TNames());
     // The track search and the search tab's list ask nothing of them.
     Layout().SearchTabButton->click();
     EXPECT_EQ(Form->VisiblePlaylist(), Form->SearchAudioData().Playlist());
     EXPECT_EQ(views.CurrentPagePlaylist(), nullptr);
     SelectLanguage(QStringLiteral("ru"));
-    EXPECT_EQ(made(), QStringList());
+    EXPECT_EQ(made(), TNames());
 
     // An artist of the stand-in's Last.fm.
     Layout().SearchEditControl->setText(QString::fromUtf8("Огни"));
     Layout().SearchArtistButton->click();
-    EXPECT_EQ(made(), QStringList({"ArtistSearchTabItem", "artist results", "tags", "history"}));
+    EXPECT_EQ(made(), TNames({"ArtistSearchTabItem", "artist results", "tags", "history"}));
     TLastFMArtistSearchListBox &results = *views.ArtistSearchListBox();
     ASSERT_TRUE(WaitFor([&] { return views.ArtistSearchData().State() == mdsLoaded && results.ItemsCount() > 0; }));
     QApplication::processEvents();
@@ -504,7 +505,7 @@ TEST_F(MainFormTest, TheArtistAndAlbumViewsAreMadeAsTheyFirstShow)
     QTest::keyClick(results.ScrollBox(), Qt::Key_Return);
     EXPECT_EQ(views.ActiveTab(), atArtist);
     EXPECT_EQ(made(),
-        QStringList({"ArtistSearchTabItem", "ArtistPageTabItem", "artist results", "artist page", "tags", "history"}));
+        TNames({"ArtistSearchTabItem", "ArtistPageTabItem", "artist results", "artist page", "tags", "history"}));
     ASSERT_TRUE(WaitFor([&] { return views.ArtistData().State() == mdsLoaded; }, std::chrono::seconds(20)));
     QApplication::processEvents();
     TArtistDataView &page = *views.ArtistDataView();
@@ -535,7 +536,7 @@ TEST_F(MainFormTest, TheArtistAndAlbumViewsAreMadeAsTheyFirstShow)
     EXPECT_EQ(views.ActiveTab(), atArtistSearch);
     EXPECT_EQ(Layout().MetaDataTabControl->currentWidget(), Layout().ArtistSearchTabItem);
     EXPECT_EQ(made(),
-        QStringList({"ArtistSearchTabItem", "ArtistPageTabItem", "artist results", "artist page", "tags", "history"}));
+        TNames({"ArtistSearchTabItem", "ArtistPageTabItem", "artist results", "artist page", "tags", "history"}));
 }
 
 // The artist page's tracks show the same animation as the other lists while
@@ -1169,6 +1170,13 @@ TEST_F(MainFormTest, EveryControlWithALookupIsOfTheClassTheSheetNamesForIt)
     ASSERT_FALSE(classes.isEmpty());
     auto settings = THandleCreateExceptionForm::CreateForm<TSettingsForm>();
     TUpdateDialog update(QStringLiteral("9.9"), {QStringLiteral("feature")});
+    // The artist and album views are made as they first show: all of them, here.
+    TMetaDataViewsManager &views = *Form->MetaDataViews();
+    views.ArtistSearchListBox();
+    views.AlbumSearchListBox();
+    views.ArtistDataView();
+    views.AlbumDataView();
+    views.NavigateTagsPanel();
     QList<QWidget *> controls = Form->findChildren<QWidget *>();
     controls += settings->findChildren<QWidget *>();
     controls += update.findChildren<QWidget *>();
