@@ -548,9 +548,7 @@ void TMetaDataViewsManager::DataParamsChanged(TObject *Sender)
     EnsurePage(page->second);
     if (page->second != FActiveTab) {
         FActiveTab = page->second;
-        QWidget *const widgets[]
-            = {FSeam.ArtistSearchPage, nullptr, FSeam.AlbumSearchPage, FSeam.ArtistPage, FSeam.AlbumPage};
-        FSeam.TabControl->setCurrentWidget(widgets[FActiveTab]);
+        FSeam.TabControl->setCurrentWidget(PageWidget(FActiveTab));
         RepaintCurrentPageTracksActualItems();
     }
     if (!FRestoring) {
