@@ -23,6 +23,7 @@
 #include "metadata/pages/TArtistsDataUnit.h"
 #include "metadata/views/TLastFMSearchListBoxUnit.h"
 #include "metadata/views/TMetaDataListViewsUnit.h"
+#include "metadata/views/TMetaDataNavigateTagsUnit.h"
 #include "metadata/views/TMetaDataPageViewsUnit.h"
 #include "metadata/views/TMetaDataViewsManagerUnit.h"
 #include "playback/TAudioPlayerUnit.h"
@@ -474,6 +475,92 @@ TEST_F(MainFormTest, ThePlayingArtistOpensItsPageWhoseTracksMainPlayPlays)
     Form->PlayerControls()->PlayPauseButton()->click();
     ASSERT_TRUE(WaitForState(TAudioPlayerState::psPlaying));
     EXPECT_TRUE(AudioPlayer->CurrentPlaylistItem()->EqualsTo(views.CurrentPagePlaylist()->getItem(0)));
+}
+
+// The artist and album views are made as they first show, not with the
+// window: the artist search makes its list alone, and a result opens the
+// artist page in the language chosen before it was made, with the Tab order
+// of the views made with the window (the tags, the page, Back).
+TEST_F(MainFormTest, TheArtistAndAlbumViewsAreMadeAsTheyFirstShow)
+{
+    Open();
+    TMetaDataViewsManager &views = *Form->MetaDataViews();
+    using TNames = std::vector<std::string>;
+    const auto made = [&] {
+        TNames names;
+        for (const QWidget *page : {Layout().ArtistSearchTabItem, Layout().AlbumSearchTabItem,
+                 Layout().ArtistPageTabItem, Layout().AlbumPageTabItem})
+            if (!page->children().isEmpty())
+                names.push_back(page->objectName().toStdString());
+        const std::pair<const char *, bool> parts[] = {
+            {"artist results", !Form->findChildren<TLastFMArtistSearchListBox *>().isEmpty()},
+            {"album results", !Form->findChildren<TLastFMAlbumSearchListBox *>().isEmpty()},
+            {"artist page", !Form->findChildren<TArtistDataView *>().isEmpty()},
+            {"album page", !Form->findChildren<TAlbumDataView *>().isEmpty()},
+            {"tags", !Form->findChildren<TMetaDataNavigateTagsPanelWrapper *>().isEmpty()},
+            {"history", Form->findChild<QWidget *>(QStringLiteral("MetaDataBackButton")) != nullptr},
+        };
+        for (const auto &[name, exists] : parts)
+            if (exists)
+                names.push_back(name);
+        return names;
+    };
+    EXPECT_EQ(made(), TNames());
+    // The track search and the search tab's list ask nothing of them.
+    Layout().SearchTabButton->click();
+    EXPECT_EQ(Form->VisiblePlaylist(), Form->SearchAudioData().Playlist());
+    EXPECT_EQ(views.CurrentPagePlaylist(), nullptr);
+    SelectLanguage(QStringLiteral("ru"));
+    EXPECT_EQ(made(), TNames());
+
+    // An artist of the stand-in's Last.fm.
+    Layout().SearchEditControl->setText(QString::fromUtf8("Огни"));
+    Layout().SearchArtistButton->click();
+    EXPECT_EQ(made(), TNames({"ArtistSearchTabItem", "artist results", "tags", "history"}));
+    TLastFMArtistSearchListBox &results = *views.ArtistSearchListBox();
+    ASSERT_TRUE(WaitFor([&] { return views.ArtistSearchData().State() == mdsLoaded && results.ItemsCount() > 0; }));
+    QApplication::processEvents();
+    EXPECT_TRUE(results.ScrollBox()->isVisible());
+    ASSERT_FALSE(results.ActualItems().empty());
+    EXPECT_TRUE(results.ActualItems().front()->isVisible());
+
+    results.ScrollBox()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(results.ScrollBox(), Qt::Key_Down);
+    QTest::keyClick(results.ScrollBox(), Qt::Key_Return);
+    EXPECT_EQ(views.ActiveTab(), atArtist);
+    EXPECT_EQ(made(),
+        TNames({"ArtistSearchTabItem", "ArtistPageTabItem", "artist results", "artist page", "tags", "history"}));
+    ASSERT_TRUE(WaitFor([&] { return views.ArtistData().State() == mdsLoaded; }, std::chrono::seconds(20)));
+    QApplication::processEvents();
+    TArtistDataView &page = *views.ArtistDataView();
+    EXPECT_TRUE(page.TitleLabel()->isVisible());
+    EXPECT_EQ(page.TitleLabel()->text(), views.ArtistData().Artist());
+    QStringList sections;
+    for (const TExpander *section : Layout().ArtistPageTabItem->findChildren<TExpander *>())
+        sections << section->Text();
+    const QString topTracks = LocalizationManager->getValue(QStringLiteral("MDV_ArtistTopTracksExpander_Caption"));
+    EXPECT_NE(topTracks, QStringLiteral("TOP 5 Tracks")) << "the Russian text";
+    EXPECT_TRUE(sections.contains(topTracks)) << sections.join(u',').toStdString();
+    QToolButton *back = views.BackButton();
+    ASSERT_TRUE(back->isVisible() && back->isEnabled());
+    EXPECT_EQ(back->accessibleName(), LocalizationManager->getValue(QStringLiteral("NTH_Back")));
+
+    QWidget *tag = views.NavigateTagsPanel()->ArtistTag()->Control();
+    tag->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tag, Qt::Key_Tab);
+    EXPECT_TRUE(Layout().ArtistPageTabItem->isAncestorOf(QApplication::focusWidget()))
+        << QApplication::focusWidget()->objectName().toStdString();
+    back->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(back, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(Layout().ArtistPageTabItem->isAncestorOf(QApplication::focusWidget()))
+        << QApplication::focusWidget()->objectName().toStdString();
+
+    // Back to the results; the album views are still not made.
+    QTest::keyClick(back, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(views.ActiveTab(), atArtistSearch);
+    EXPECT_EQ(Layout().MetaDataTabControl->currentWidget(), Layout().ArtistSearchTabItem);
+    EXPECT_EQ(made(),
+        TNames({"ArtistSearchTabItem", "ArtistPageTabItem", "artist results", "artist page", "tags", "history"}));
 }
 
 // The artist page's tracks show the same animation as the other lists while
@@ -1110,6 +1197,13 @@ TEST_F(MainFormTest, EveryControlWithALookupIsOfTheClassTheSheetNamesForIt)
     // The account overlays, made only when needed, among them.
     Form->AuthOverlay().Panel();
     Form->AuthOverlay().CaptchaPanel();
+    // The artist and album views are made as they first show: all of them, here.
+    TMetaDataViewsManager &views = *Form->MetaDataViews();
+    views.ArtistSearchListBox();
+    views.AlbumSearchListBox();
+    views.ArtistDataView();
+    views.AlbumDataView();
+    views.NavigateTagsPanel();
     QList<QWidget *> controls = Form->findChildren<QWidget *>();
     controls += settings->findChildren<QWidget *>();
     controls += update.findChildren<QWidget *>();
@@ -1631,6 +1725,34 @@ TEST_F(RowMenuTest, EveryActionOfEveryRowKindWorksFromTheKeyboard)
         ASSERT_TRUE(Choose(menu, c.Action)) << c.Kind << ": " << c.Action;
         EXPECT_TRUE(c.Done()) << c.Kind << ": " << c.Action;
     }
+}
+
+// The first page of all, an artist's opened from a My Music row's menu, is
+// made as it opens: it shows the artist, and its track rows have the
+// window's commands in their menus.
+TEST_F(RowMenuTest, AnArtistPageOpenedFirstFromAMyMusicRowsMenuShowsItsArtist)
+{
+    Open();
+    EXPECT_TRUE(Form->findChildren<TArtistDataView *>().isEmpty());
+    TQelmListBox *mine = MyMusic();
+    const QString artist = mine->RowTrack(6).Artist;
+    QMenu *menu = OpenByKeys(mine, 6);
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(Choose(menu, "ALCI_OpenArtistMenuItem_Caption"));
+    EXPECT_TRUE(ShowsArtistPage(artist));
+    TMetaDataViewsManager &views = *Form->MetaDataViews();
+    ASSERT_TRUE(WaitFor([&] { return views.ArtistData().State() == mdsLoaded; }, std::chrono::seconds(20)));
+    QApplication::processEvents();
+    EXPECT_TRUE(views.ArtistDataView()->TitleLabel()->isVisible());
+    EXPECT_EQ(views.ArtistDataView()->TitleLabel()->text(), artist);
+    ASSERT_TRUE(WaitFor([&] { return views.ArtistData().TopTracksData().IsMatched(); }, std::chrono::seconds(20)));
+    TQelmListBox *tracks = ArtistPage();
+    const int row = PageTrack(0);
+    ASSERT_GE(row, 0);
+    menu = OpenByKeys(tracks, row);
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(Texts(menu).contains(LocalizationManager->getValue(QStringLiteral("ALCI_PlayNextMenuItem_Caption"))));
+    QTest::keyClick(menu, Qt::Key_Escape);
 }
 
 // Delete on the active row asks about that row's track as its button does:

@@ -57,58 +57,163 @@ TMetaDataViewsManager::TMetaDataViewsManager(QObject *AOwner, const TMetaDataVie
       FAlbumSearchData(std::make_unique<TSearchAlbumsData>(SearchPageSize, ALastFMRequestManager)),
       FArtistData(std::make_unique<TArtistData>(AVKEmulationManager, ALastFMRequestManager)),
       FAlbumData(std::make_unique<TAlbumData>(AVKEmulationManager, ALastFMRequestManager)),
-      FNavigateTagsPanel(new TMetaDataNavigateTagsPanelWrapper(this, ASeam.NavigateTagsRectangle))
+      FGetTrackStateRequestProc(std::move(AGetTrackStateRequestProc)),
+      FSaveTrackRequestProc(std::move(ASaveTrackRequestProc))
 {
-    const auto [artistSurface, artistScrollBar] = NewListPlace(ASeam.ArtistSearchPage);
-    FArtistSearchListBox = new TLastFMArtistSearchListBox(this, artistScrollBar, artistSurface);
+    FArtistData->TopTracksData().TracksData().Animations = AAnimations;
+    FAlbumData->AlbumTracksData().TracksData().Animations = AAnimations;
+    for (TMetaDataBlock *block : std::initializer_list<TMetaDataBlock *> {
+             FArtistSearchData.get(), FAlbumSearchData.get(), FArtistData.get(), FAlbumData.get()})
+        block->OnDataParamsChanged = [this](TObject *Sender) { DataParamsChanged(Sender); };
+    FArtistSearchData->SetState(mdsCleared);
+    FAlbumSearchData->SetState(mdsCleared);
+    // The strip shows once it has tags.
+    FSeam.NavigateTagsRectangle->hide();
+}
+
+QWidget *TMetaDataViewsManager::PageWidget(TMetaDataTabControlActiveTab Page) const
+{
+    switch (Page) {
+    case atArtistSearch:
+        return FSeam.ArtistSearchPage;
+    case atAlbumSearch:
+        return FSeam.AlbumSearchPage;
+    case atArtist:
+        return FSeam.ArtistPage;
+    case atAlbum:
+        return FSeam.AlbumPage;
+    case atNone:
+        break;
+    }
+    return nullptr;
+}
+
+void TMetaDataViewsManager::EnsurePage(TMetaDataTabControlActiveTab Page)
+{
+    if (Page == atNone || PageScrollBar(Page))
+        return;
+    QWidget *place = PageWidget(Page);
+    // Widgets made under a widget on screen would stay hidden.
+    const bool shown = place->isVisible();
+    if (shown)
+        place->hide();
+    QObject *view = nullptr;
+    switch (Page) {
+    case atArtistSearch:
+        view = NewArtistSearchList();
+        break;
+    case atAlbumSearch:
+        view = NewAlbumSearchList();
+        break;
+    case atArtist:
+        view = NewArtistPage();
+        break;
+    default:
+        view = NewAlbumPage();
+        break;
+    }
+    QScrollBar *bar = PageScrollBar(Page);
+    connect(bar, &QScrollBar::valueChanged, this, [this, Page] { PageScrolled(Page); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, Page] {
+        if (Page == FPendingScrollPage)
+            ApplyPendingScroll();
+    });
+    // The views show their blocks as they are now, in the language chosen
+    // meanwhile, as the start's last step does for the views made before it.
+    SendLocalizationChangedMessage(view);
+    SendLocalizationChangedMessage(place);
+    if (shown)
+        place->show();
+    ArrangeTabOrder();
+}
+
+QObject *TMetaDataViewsManager::NewArtistSearchList()
+{
+    const auto [surface, scrollBar] = NewListPlace(FSeam.ArtistSearchPage);
+    FArtistSearchListBox = new TLastFMArtistSearchListBox(this, scrollBar, surface);
     FArtistSearchListBox->SetData(FArtistSearchData.get());
     FArtistSearchListBox->OnItemClick
         = [this](int Index) { FArtistData->SetArtist(FArtistSearchData->getItem(Index).Name); };
-    const auto [albumSurface, albumScrollBar] = NewListPlace(ASeam.AlbumSearchPage);
-    FAlbumSearchListBox = new TLastFMAlbumSearchListBox(this, albumScrollBar, albumSurface);
+    // A failed search asked again is sent again.
+    FArtistSearchListBox->ContentCover()->OnRetry = [this] { FArtistSearchData->SetQuery(FArtistSearchData->Query()); };
+    return FArtistSearchListBox;
+}
+
+QObject *TMetaDataViewsManager::NewAlbumSearchList()
+{
+    const auto [surface, scrollBar] = NewListPlace(FSeam.AlbumSearchPage);
+    FAlbumSearchListBox = new TLastFMAlbumSearchListBox(this, scrollBar, surface);
     FAlbumSearchListBox->SetData(FAlbumSearchData.get());
     FAlbumSearchListBox->OnItemClick = [this](int Index) {
         const TAlbumsDataItem &album = FAlbumSearchData->getItem(Index);
         FAlbumData->SetAlbum(album.Artist, album.Title);
     };
-    // A failed search asked again is sent again.
-    FArtistSearchListBox->ContentCover()->OnRetry = [this] { FArtistSearchData->SetQuery(FArtistSearchData->Query()); };
     FAlbumSearchListBox->ContentCover()->OnRetry = [this] { FAlbumSearchData->SetQuery(FAlbumSearchData->Query()); };
+    return FAlbumSearchListBox;
+}
 
-    FArtistDataView = new TArtistDataView(this, ASeam.ArtistPage);
+QObject *TMetaDataViewsManager::NewArtistPage()
+{
+    FArtistDataView = new TArtistDataView(this, FSeam.ArtistPage);
     FArtistDataView->SetData(FArtistData.get());
     // The album's own artist: the strip may still show an earlier artist's albums.
     FArtistDataView->TopAlbumsView()->OnItemClick = [this](int Index) {
         const TAlbumsDataItem &album = FArtistData->TopAlbumsData().getItem(Index);
         FAlbumData->SetAlbum(album.Artist, album.Title);
     };
-    FAlbumDataView = new TAlbumDataView(this, ASeam.AlbumPage);
+    SetUpTracks(*FArtistDataView->TopTracksDataView()->TracksListBox());
+    return FArtistDataView;
+}
+
+QObject *TMetaDataViewsManager::NewAlbumPage()
+{
+    FAlbumDataView = new TAlbumDataView(this, FSeam.AlbumPage);
     FAlbumDataView->SetData(FAlbumData.get());
-    FArtistData->TopTracksData().TracksData().Animations = AAnimations;
-    FAlbumData->AlbumTracksData().TracksData().Animations = AAnimations;
-    for (TTrackDataView *tracks : {FArtistDataView->TopTracksDataView(), FAlbumDataView->TracksDataView()}) {
-        tracks->TracksListBox()->SetGetTrackStateRequestProc(AGetTrackStateRequestProc);
-        tracks->TracksListBox()->SetSaveTrackRequestProc(ASaveTrackRequestProc);
-    }
+    SetUpTracks(*FAlbumDataView->TracksDataView()->TracksListBox());
+    return FAlbumDataView;
+}
 
-    for (TMetaDataBlock *block : std::initializer_list<TMetaDataBlock *> {
-             FArtistSearchData.get(), FAlbumSearchData.get(), FArtistData.get(), FAlbumData.get()})
-        block->OnDataParamsChanged = [this](TObject *Sender) { DataParamsChanged(Sender); };
-    FArtistSearchData->SetState(mdsCleared);
-    FAlbumSearchData->SetState(mdsCleared);
+void TMetaDataViewsManager::SetUpTracks(TMetaVKCompositeAudioListBox &Tracks) const
+{
+    Tracks.SetGetTrackStateRequestProc(FGetTrackStateRequestProc);
+    Tracks.SetSaveTrackRequestProc(FSaveTrackRequestProc);
+    Tracks.RowCommands = FRowCommands;
+}
 
+void TMetaDataViewsManager::EnsureStrip()
+{
+    if (FNavigateTagsPanel)
+        return;
+    FNavigateTagsPanel = new TMetaDataNavigateTagsPanelWrapper(this, FSeam.NavigateTagsRectangle);
     FNavigateTagsPanel->OnTagClick = [this](TNavigateTagType TagType) { TagClick(TagType); };
     FNavigateTagsPanel->OnTagClose = [this](TNavigateTagType TagType) { TagClose(TagType); };
-
-    for (TMetaDataTabControlActiveTab page : {atArtistSearch, atAlbumSearch, atArtist, atAlbum}) {
-        QScrollBar *bar = PageScrollBar(page);
-        connect(bar, &QScrollBar::valueChanged, this, [this, page] { PageScrolled(page); });
-        connect(bar, &QScrollBar::rangeChanged, this, [this, page] {
-            if (page == FPendingScrollPage)
-                ApplyPendingScroll();
-        });
-    }
     NewHistoryControls();
+    ArrangeTabOrder();
+}
+
+void TMetaDataViewsManager::ArrangeTabOrder()
+{
+    // Each part joins the window's focus chain at its end as it is made; the
+    // strip's tags go first, then the pages, then Back and Forward.
+    const QWidget *const parts[] = {FSeam.NavigateTagsRectangle, FSeam.ArtistSearchPage, FSeam.AlbumSearchPage,
+        FSeam.ArtistPage, FSeam.AlbumPage, FHistoryRow};
+    std::vector<std::vector<QWidget *>> chains(std::size(parts));
+    QWidget *window = FSeam.TabControl->window();
+    for (QWidget *widget = window->nextInFocusChain(); widget != window; widget = widget->nextInFocusChain()) {
+        if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy())
+            continue;
+        const auto part = std::find_if(std::begin(parts), std::end(parts),
+            [&](const QWidget *Part) { return Part && Part->isAncestorOf(widget); });
+        if (part != std::end(parts))
+            chains[part - std::begin(parts)].push_back(widget);
+    }
+    QWidget *previous = nullptr;
+    for (const std::vector<QWidget *> &chain : chains)
+        for (QWidget *widget : chain) {
+            if (previous)
+                QWidget::setTabOrder(previous, widget);
+            previous = widget;
+        }
 }
 
 void TMetaDataViewsManager::NewHistoryControls()
@@ -148,14 +253,46 @@ void TMetaDataViewsManager::NewHistoryControls()
     UpdateHistoryControls();
 }
 
-QToolButton *TMetaDataViewsManager::BackButton() const
+QToolButton *TMetaDataViewsManager::BackButton()
 {
+    EnsureStrip();
     return FBackButton.data();
 }
 
-QToolButton *TMetaDataViewsManager::ForwardButton() const
+QToolButton *TMetaDataViewsManager::ForwardButton()
 {
+    EnsureStrip();
     return FForwardButton.data();
+}
+
+TMetaDataNavigateTagsPanelWrapper *TMetaDataViewsManager::NavigateTagsPanel()
+{
+    EnsureStrip();
+    return FNavigateTagsPanel;
+}
+
+TLastFMArtistSearchListBox *TMetaDataViewsManager::ArtistSearchListBox()
+{
+    EnsurePage(atArtistSearch);
+    return FArtistSearchListBox;
+}
+
+TLastFMAlbumSearchListBox *TMetaDataViewsManager::AlbumSearchListBox()
+{
+    EnsurePage(atAlbumSearch);
+    return FAlbumSearchListBox;
+}
+
+TArtistDataView *TMetaDataViewsManager::ArtistDataView()
+{
+    EnsurePage(atArtist);
+    return FArtistDataView;
+}
+
+TAlbumDataView *TMetaDataViewsManager::AlbumDataView()
+{
+    EnsurePage(atAlbum);
+    return FAlbumDataView;
 }
 
 void TMetaDataViewsManager::UpdateHistoryControls()
@@ -261,7 +398,8 @@ TMetaDataHistoryEntry TMetaDataViewsManager::EntryOf(TMetaDataTabControlActiveTa
     case atNone:
         return entry;
     }
-    entry.Scroll = PageScrollBar(Page)->value();
+    if (const QScrollBar *bar = PageScrollBar(Page))
+        entry.Scroll = bar->value();
     return entry;
 }
 
@@ -269,14 +407,17 @@ QScrollBar *TMetaDataViewsManager::PageScrollBar(TMetaDataTabControlActiveTab Pa
 {
     switch (Page) {
     case atArtistSearch:
-        return FArtistSearchListBox->ScrollBar();
+        return FArtistSearchListBox ? FArtistSearchListBox->ScrollBar() : nullptr;
     case atAlbumSearch:
-        return FAlbumSearchListBox->ScrollBar();
+        return FAlbumSearchListBox ? FAlbumSearchListBox->ScrollBar() : nullptr;
     case atArtist:
-        return FArtistDataView->ContentScrollBox()->verticalScrollBar();
-    default:
-        return FAlbumDataView->ContentScrollBox()->verticalScrollBar();
+        return FArtistDataView ? FArtistDataView->ContentScrollBox()->verticalScrollBar() : nullptr;
+    case atAlbum:
+        return FAlbumDataView ? FAlbumDataView->ContentScrollBox()->verticalScrollBar() : nullptr;
+    case atNone:
+        break;
     }
+    return nullptr;
 }
 
 void TMetaDataViewsManager::PageScrolled(TMetaDataTabControlActiveTab Page)
@@ -295,9 +436,9 @@ void TMetaDataViewsManager::PageScrolled(TMetaDataTabControlActiveTab Page)
 
 void TMetaDataViewsManager::ApplyPendingScroll()
 {
-    if (FPendingScrollPage == atNone)
-        return;
     QScrollBar *bar = PageScrollBar(FPendingScrollPage);
+    if (!bar)
+        return;
     FApplyingScroll = true;
     bar->setValue(std::min(FPendingScroll, bar->maximum()));
     FApplyingScroll = false;
@@ -349,16 +490,27 @@ void TMetaDataViewsManager::SetArtist(const QString &Value)
 
 TTrackDataView *TMetaDataViewsManager::CurrentTracksView() const
 {
-    if (FActiveTab == atArtist)
+    if (FActiveTab == atArtist && FArtistDataView)
         return FArtistDataView->TopTracksDataView();
-    if (FActiveTab == atAlbum)
+    if (FActiveTab == atAlbum && FAlbumDataView)
         return FAlbumDataView->TracksDataView();
     return nullptr;
 }
 
+std::vector<TTrackDataView *> TMetaDataViewsManager::TrackViews() const
+{
+    std::vector<TTrackDataView *> views;
+    if (FArtistDataView)
+        views.push_back(FArtistDataView->TopTracksDataView());
+    if (FAlbumDataView)
+        views.push_back(FAlbumDataView->TracksDataView());
+    return views;
+}
+
 void TMetaDataViewsManager::SetTrackRowCommands(const TTrackRowCommands &Commands)
 {
-    for (TTrackDataView *tracks : {FArtistDataView->TopTracksDataView(), FAlbumDataView->TracksDataView()})
+    FRowCommands = Commands;
+    for (TTrackDataView *tracks : TrackViews())
         tracks->TracksListBox()->RowCommands = Commands;
 }
 
@@ -376,8 +528,12 @@ void TMetaDataViewsManager::RepaintCurrentPageTracksActualItems()
 
 TAudioPlaylist *TMetaDataViewsManager::CurrentPagePlaylist() const
 {
-    TTrackDataView *tracks = CurrentTracksView();
-    return tracks && tracks->TracksData() ? tracks->TracksData()->TracksData().Playlist() : nullptr;
+    // From the blocks: the views need not be made.
+    if (FActiveTab == atArtist)
+        return FArtistData->TopTracksData().TracksData().Playlist();
+    if (FActiveTab == atAlbum)
+        return FAlbumData->AlbumTracksData().TracksData().Playlist();
+    return nullptr;
 }
 
 void TMetaDataViewsManager::DataParamsChanged(TObject *Sender)
@@ -388,11 +544,11 @@ void TMetaDataViewsManager::DataParamsChanged(TObject *Sender)
         = std::find_if(std::begin(pages), std::end(pages), [&](const auto &P) { return P.first == Sender; });
     if (page == std::end(pages))
         return;
+    EnsureStrip();
+    EnsurePage(page->second);
     if (page->second != FActiveTab) {
         FActiveTab = page->second;
-        QWidget *const widgets[]
-            = {FSeam.ArtistSearchPage, nullptr, FSeam.AlbumSearchPage, FSeam.ArtistPage, FSeam.AlbumPage};
-        FSeam.TabControl->setCurrentWidget(widgets[FActiveTab]);
+        FSeam.TabControl->setCurrentWidget(PageWidget(FActiveTab));
         RepaintCurrentPageTracksActualItems();
     }
     if (!FRestoring) {
@@ -405,6 +561,8 @@ void TMetaDataViewsManager::DataParamsChanged(TObject *Sender)
 
 void TMetaDataViewsManager::RefreshTags()
 {
+    if (!FNavigateTagsPanel)
+        return;
     TMetaDataNavigateTagWrapper &artist = *FNavigateTagsPanel->ArtistTag();
     TMetaDataNavigateTagWrapper &album = *FNavigateTagsPanel->AlbumTag();
     switch (FActiveTab) {

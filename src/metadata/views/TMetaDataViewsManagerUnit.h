@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QScrollBar;
 class QStackedWidget;
@@ -24,6 +25,7 @@ class TLastFMAlbumSearchListBox;
 class TLastFMAPIRequestManager;
 class TLastFMArtistSearchListBox;
 class TMetaDataNavigateTagsPanelWrapper;
+class TMetaVKCompositeAudioListBox;
 class TSearchAlbumsData;
 class TSearchArtistsData;
 class TTrackDataView;
@@ -50,6 +52,9 @@ struct TMetaDataViewsSeam
 // bring each back where it was scrolled to.
 // The clients must outlive it; the pages' track lists run their animations
 // (a track being looked up, added to My Music) through AAnimations.
+// Each page's views, the tag strip and the history controls are made the
+// first time they are to show (or are asked for): the blocks keep every
+// answer meanwhile, and what was set before reaches the views as they come.
 class TMetaDataViewsManager : public QObject
 {
     Q_OBJECT
@@ -79,8 +84,8 @@ public:
     bool Back();
     bool Forward();
     const TMetaDataHistory &History() const { return FHistory; }
-    QToolButton *BackButton() const;
-    QToolButton *ForwardButton() const;
+    QToolButton *BackButton();
+    QToolButton *ForwardButton();
 
     // What the menus of the pages' track rows ask of the window.
     void SetTrackRowCommands(const TTrackRowCommands &Commands);
@@ -93,11 +98,12 @@ public:
     TSearchAlbumsData &AlbumSearchData() const { return *FAlbumSearchData; }
     TArtistData &ArtistData() const { return *FArtistData; }
     TAlbumData &AlbumData() const { return *FAlbumData; }
-    TLastFMArtistSearchListBox *ArtistSearchListBox() const { return FArtistSearchListBox; }
-    TLastFMAlbumSearchListBox *AlbumSearchListBox() const { return FAlbumSearchListBox; }
-    TArtistDataView *ArtistDataView() const { return FArtistDataView; }
-    TAlbumDataView *AlbumDataView() const { return FAlbumDataView; }
-    TMetaDataNavigateTagsPanelWrapper *NavigateTagsPanel() const { return FNavigateTagsPanel; }
+    // The views, made by the first call if not yet shown.
+    TLastFMArtistSearchListBox *ArtistSearchListBox();
+    TLastFMAlbumSearchListBox *AlbumSearchListBox();
+    TArtistDataView *ArtistDataView();
+    TAlbumDataView *AlbumDataView();
+    TMetaDataNavigateTagsPanelWrapper *NavigateTagsPanel();
 
 protected:
     bool event(QEvent *Event) override;
@@ -105,12 +111,26 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    // Makes Page's views unless made; the page is filled while hidden.
+    void EnsurePage(TMetaDataTabControlActiveTab Page);
+    QObject *NewArtistSearchList();
+    QObject *NewAlbumSearchList();
+    QObject *NewArtistPage();
+    QObject *NewAlbumPage();
+    // What the window gave for the pages' track lists.
+    void SetUpTracks(TMetaVKCompositeAudioListBox &Tracks) const;
+    // The tag strip and the history controls beside it, unless made.
+    void EnsureStrip();
+    // The parts made so far in the Tab order they had when all were made at once.
+    void ArrangeTabOrder();
     void NewHistoryControls();
     void UpdateHistoryControls();
     bool GoTo(const TMetaDataHistoryEntry *Entry);
     // The page as it stands: its block's subject and its scroll position.
     TMetaDataHistoryEntry EntryOf(TMetaDataTabControlActiveTab Page) const;
+    // Null while the page is not made.
     QScrollBar *PageScrollBar(TMetaDataTabControlActiveTab Page) const;
+    QWidget *PageWidget(TMetaDataTabControlActiveTab Page) const;
     void PageScrolled(TMetaDataTabControlActiveTab Page);
     // Scrolls a page come back to as far as it was, as far as its content has come.
     void ApplyPendingScroll();
@@ -120,6 +140,8 @@ private:
     void TagClose(int TagType);
     // The track view of the page on screen, or null.
     TTrackDataView *CurrentTracksView() const;
+    // The track views made so far.
+    std::vector<TTrackDataView *> TrackViews() const;
 
     TMetaDataViewsSeam FSeam;
     TMetaDataTabControlActiveTab FActiveTab = atNone;
@@ -129,11 +151,15 @@ private:
     std::unique_ptr<TSearchAlbumsData> FAlbumSearchData;
     std::unique_ptr<TArtistData> FArtistData;
     std::unique_ptr<TAlbumData> FAlbumData;
-    TMetaDataNavigateTagsPanelWrapper *FNavigateTagsPanel;
-    TLastFMArtistSearchListBox *FArtistSearchListBox;
-    TLastFMAlbumSearchListBox *FAlbumSearchListBox;
-    TArtistDataView *FArtistDataView;
-    TAlbumDataView *FAlbumDataView;
+    // For the track views still to be made.
+    TGetTrackStateRequestProc FGetTrackStateRequestProc;
+    TSaveTrackRequestProc FSaveTrackRequestProc;
+    TTrackRowCommands FRowCommands;
+    TMetaDataNavigateTagsPanelWrapper *FNavigateTagsPanel = nullptr;
+    TLastFMArtistSearchListBox *FArtistSearchListBox = nullptr;
+    TLastFMAlbumSearchListBox *FAlbumSearchListBox = nullptr;
+    TArtistDataView *FArtistDataView = nullptr;
+    TAlbumDataView *FAlbumDataView = nullptr;
     TMetaDataHistory FHistory;
     // Back or Forward is setting a block's subject: no new history entry.
     bool FRestoring = false;
