@@ -2,11 +2,37 @@
 
 #include <fontconfig/fontconfig.h>
 
-TFontConfigWarmUp::TFontConfigWarmUp() : FThread([] { FcInit(); })
+#include <thread>
+
+namespace FontConfigWarmUp {
+namespace {
+
+// Joined at the latest when the program ends (a second start that hands over
+// to the running player never sets a style).
+struct TReader
 {
+    std::thread Thread;
+    ~TReader() { Join(); }
+    void Join()
+    {
+        if (Thread.joinable())
+            Thread.join();
+    }
+};
+
+TReader Reader;
+
+} // namespace
+
+void Start()
+{
+    if (!Reader.Thread.joinable())
+        Reader.Thread = std::thread([] { FcInit(); });
 }
 
-TFontConfigWarmUp::~TFontConfigWarmUp()
+void Wait()
 {
-    FThread.join();
+    Reader.Join();
 }
+
+} // namespace FontConfigWarmUp

@@ -1,18 +1,16 @@
 #pragma once
 
-#include <thread>
+// The desktop's font configuration (fontconfig), read on a thread of its own
+// from the start of the program while the application object and the texts
+// are made. Without it the first text measured reads it on the interface
+// thread; read twice at once, it would be read in full twice.
+namespace FontConfigWarmUp {
 
-// Reads the desktop's font configuration on a thread of its own while the
-// window is being built: the first text measured would otherwise wait for it
-// on the interface thread. Qt takes the same configuration when it comes.
-class TFontConfigWarmUp
-{
-public:
-    TFontConfigWarmUp();
-    ~TFontConfigWarmUp();
-    TFontConfigWarmUp(const TFontConfigWarmUp &) = delete;
-    TFontConfigWarmUp &operator=(const TFontConfigWarmUp &) = delete;
+// Starts the reading; once per program.
+void Start();
+// Returns once the reading started has ended; at once when none was started.
+// InstallStyle waits here first; so does a start that ends before any style,
+// as Qt frees the configuration with the application object.
+void Wait();
 
-private:
-    std::thread FThread;
-};
+} // namespace FontConfigWarmUp

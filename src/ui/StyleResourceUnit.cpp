@@ -1,5 +1,6 @@
 #include "ui/StyleResourceUnit.h"
 
+#include "ui/FontConfigWarmUpUnit.h"
 #include "ui/StyledControlsUnit.h"
 
 #include "foundation/THierarchicalSingletonUnit.h"
@@ -259,6 +260,7 @@ QString StyleFontFamily()
 
 void InstallStyle()
 {
+    FontConfigWarmUp::Wait();
     EnsureStyleResources();
     QFile file(QStringLiteral(":/style/marvane.qss"));
     if (!file.open(QIODevice::ReadOnly))

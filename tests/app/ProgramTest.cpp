@@ -1003,14 +1003,17 @@ TEST(Program, ThePlayerLeavesGStreamerToItsAudioModule)
         EXPECT_FALSE(library.startsWith(u"libgst")) << library.toStdString();
         EXPECT_FALSE(library.startsWith(u"libgobject")) << library.toStdString();
     }
-    // The build pads the run path with empty entries for the installed one.
-    EXPECT_EQ(player.RunPath.split(u':', Qt::SkipEmptyParts), QStringList {QStringLiteral("$ORIGIN")});
+    // One entry, as installed: an empty one would send the loader to the current folder.
+    const QString moduleFolder = QStringLiteral("$ORIGIN/" MARVANE_BIN_TO_PRIVATE_LIBDIR);
+    EXPECT_EQ(player.RunPath, moduleFolder);
     const TDynamicSection module = ReadDynamicSection(QStringLiteral(MARVANE_AUDIO_MODULE));
     EXPECT_TRUE(module.Needed.contains(QStringLiteral("libgstreamer-1.0.so.0")))
         << module.Needed.join(u' ').toStdString();
-    EXPECT_EQ(
-        QFileInfo(QStringLiteral(MARVANE_AUDIO_MODULE)).path(), QFileInfo(QStringLiteral(MARVANE_PLAYER_EXE)).path())
-        << "the module is built beside the player";
+    EXPECT_EQ(QFileInfo(QStringLiteral(MARVANE_AUDIO_MODULE)).absolutePath(),
+        QFileInfo(QString(moduleFolder)
+                      .replace(QStringLiteral("$ORIGIN"), QFileInfo(QStringLiteral(MARVANE_PLAYER_EXE)).absolutePath()))
+            .absoluteFilePath())
+        << "the module is built where the player's run path names it";
 }
 
 // Without its audio module beside it, or with something else in its place,
@@ -1042,14 +1045,17 @@ TEST(Program, WithoutItsAudioModuleThePlayerSaysSoAndEnds)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        // Beside the built player, so that a hard link serves where it can.
+        // Beside the built player, so that a hard link serves where it can;
+        // the player in a folder of its own, where its run path finds what is placed.
         QTemporaryDir dir(QFileInfo(QStringLiteral(MARVANE_PLAYER_EXE)).path() + QStringLiteral("/alone-XXXXXX"));
         ASSERT_TRUE(dir.isValid());
-        const QString program = dir.filePath(QStringLiteral("marvane-player"));
+        for (const QString &folder : {QStringLiteral("bin"), QStringLiteral("bin/" MARVANE_BIN_TO_PRIVATE_LIBDIR)})
+            ASSERT_TRUE(QDir(dir.path()).mkpath(QDir::cleanPath(folder)));
+        const QString program = dir.filePath(QStringLiteral("bin/marvane-player"));
         ASSERT_TRUE(::link(MARVANE_PLAYER_EXE, QFile::encodeName(program).constData()) == 0
             || QFile::copy(QStringLiteral(MARVANE_PLAYER_EXE), program));
         if (c.Placed) {
-            QFile placed(dir.filePath(QStringLiteral("libmarvane-audio.so")));
+            QFile placed(dir.filePath(QStringLiteral("bin/" MARVANE_BIN_TO_PRIVATE_LIBDIR "/libmarvane-audio.so")));
             ASSERT_TRUE(placed.open(QIODevice::WriteOnly));
             ASSERT_EQ(placed.write(c.Module), c.Module.size());
         }

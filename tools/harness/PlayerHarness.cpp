@@ -4,6 +4,7 @@
 #include "app/shell/ProgramUnit.h"
 #include "foundation/THierarchicalSingletonUnit.h"
 #include "localization/TQelmLocalizationUnit.h"
+#include "ui/FontConfigWarmUpUnit.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -19,6 +20,8 @@ namespace PlayerHarness {
 
 int Run(int argc, char **argv, const std::function<void()> &Prepare, const std::function<void()> &Script)
 {
+    // As the program starts.
+    FontConfigWarmUp::Start();
     InitializeLocalizationManager();
     int exitCode = 0;
     {

@@ -43,8 +43,11 @@ int RunNormalMode(int argc, char **argv)
     const QList<QUrl> files = FilesOfArguments(QCoreApplication::arguments().mid(1), QDir::currentPath());
     // The desktop's leave to come to the front, for the running player.
     if (const std::optional<int> exitCode
-        = ClaimInstance(instance, files, qEnvironmentVariable("XDG_ACTIVATION_TOKEN")))
+        = ClaimInstance(instance, files, qEnvironmentVariable("XDG_ACTIVATION_TOKEN"))) {
+        // Qt frees the font configuration with the application object: it is to be read whole by then.
+        FontConfigWarmUp::Wait();
         return *exitCode;
+    }
     // Its outcome waits for the message loop; the window may be up by then.
     UpdateCheck::StartAutomaticCheck(QCoreApplication::arguments().mid(1));
     return RunPlayer(&instance, files);
@@ -71,7 +74,6 @@ void BringToFront(QWidget &Window, const QString &ActivationToken = {})
 
 int RunPlayer(TSingleInstance *Instance, const QList<QUrl> &Files)
 {
-    const TFontConfigWarmUp fontConfig;
     std::unique_ptr<TMainForm> mainForm;
     std::unique_ptr<TSettingsForm> settingsForm;
     // A desktop logout ends the program as closing the window does; until
@@ -202,10 +204,14 @@ void SetUpApplication()
 
 int RunProgram(int argc, char **argv)
 {
+    const bool install = argc > 1 && IsInstallArgument(QString::fromLocal8Bit(argv[1]));
+    // The window's fonts, read while the texts and the application object are made.
+    if (!install)
+        FontConfigWarmUp::Start();
     // Before the program body, in both modes: the texts in the chosen language.
     InitializeLocalizationManager();
     int exitCode = 0;
-    if (argc > 1 && IsInstallArgument(QString::fromLocal8Bit(argv[1]))) {
+    if (install) {
         QCoreApplication application(argc, argv);
         RunInstallStep();
     } else {

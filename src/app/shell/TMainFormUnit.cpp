@@ -183,6 +183,11 @@ void TMainForm::FormCreate()
         FPlayerController->SessionListLoaded(TSessionList::slMyMusic);
     };
     FPlayerController->SessionListLoaded(TSessionList::slDownloads);
+    // The style before the first exchange: it loads Qt's icon and image
+    // plug-ins, which would otherwise wait for the network library the
+    // exchange loads on its own thread (the dynamic loader takes one library
+    // at a time).
+    ensurePolished();
     // Signs in with the stored cookies; the overlay asks for what is missing.
     FAuthOverlay->Authorize();
     // Last step: the window fills its texts in the active language.
