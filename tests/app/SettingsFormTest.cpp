@@ -158,12 +158,15 @@ TEST_F(SettingsFormTest, ALanguageChoiceRewordsBothWindowsAtOnceAndSurvivesARest
     EXPECT_EQ(UI().CancelButton->text(), QStringLiteral("Отмена"));
     EXPECT_EQ(UI().UpdateButton->text(), QStringLiteral("Проверить обновления"));
     EXPECT_EQ(Main->Layout().SearchTabButton->text(), QStringLiteral("Поиск"));
-    // The words fit their buttons in both languages.
+    // The words fit their buttons and switches in both languages, inside the window.
     for (const char *lang : {"ru", "en"}) {
         QTest::mouseClick(Radio(QLatin1String(lang)), Qt::LeftButton);
-        for (QAbstractButton *button : {static_cast<QAbstractButton *>(UI().UpdateButton),
-                 static_cast<QAbstractButton *>(UI().CancelButton), static_cast<QAbstractButton *>(UI().ApplyButton)})
+        for (QAbstractButton *button : std::initializer_list<QAbstractButton *> {UI().UpdateButton, UI().CancelButton,
+                 UI().ApplyButton, UI().AutoUpdateCheckBox, UI().TrackNotificationsCheckBox}) {
             EXPECT_GE(button->width(), button->sizeHint().width()) << lang << ' ' << button->text().toStdString();
+            EXPECT_LE(button->mapTo(Settings.get(), QPoint(button->sizeHint().width(), 0)).x(), Settings->width())
+                << lang << ' ' << button->text().toStdString();
+        }
     }
     QTest::mouseClick(Radio(QStringLiteral("ru")), Qt::LeftButton);
     QTest::mouseClick(UI().ApplyButton, Qt::LeftButton);
