@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 TKeyScrolledListBox::TKeyScrolledListBox(QObject *Owner, QAbstractScrollArea *AScrollControl,
@@ -79,10 +80,25 @@ bool TKeyScrolledListBox::ScrollBoxKeyDown(int Key)
     default:
         return false;
     }
+    const bool forward = Key == Qt::Key_Down || Key == Qt::Key_PageDown || Key == Qt::Key_Home;
+    active = ActivatableFrom(active, forward ? 1 : -1);
     SetActiveItemIndex(active);
     ScrollToItem(FActiveItemIndex);
     UpdateMouseInItem();
     return true;
+}
+
+int TKeyScrolledListBox::ActivatableFrom(int Index, int Step) const
+{
+    const int count = ItemsCount();
+    if (count == 0)
+        return Index;
+    Index = std::clamp(Index, 0, count - 1);
+    for (const int step : {Step, -Step})
+        for (int row = Index; row >= 0 && row < count; row += step)
+            if (CanActivate(row))
+                return row;
+    return FActiveItemIndex;
 }
 
 void TKeyScrolledListBox::UpdateMouseInItem()

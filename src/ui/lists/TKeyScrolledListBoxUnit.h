@@ -37,11 +37,16 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     // Returns whether the key was one of the list's.
     virtual bool ScrollBoxKeyDown(int Key);
+    // Whether the keys may make row Index the active one (a heading is passed over).
+    virtual bool CanActivate(int Index) const { return Index >= 0; }
     // The row under the pointer becomes the hovered one (unchanged when none is).
     void UpdateMouseInItem();
 
 private:
     void RepaintIndices(int First, int Second);
+    // The row the keys reach from Index going Step (1 or -1), within the
+    // list; the other way when none is there.
+    int ActivatableFrom(int Index, int Step) const;
 
     QPointer<QAbstractScrollArea> FScrollControl;
     int FActiveItemIndex = -1;

@@ -77,6 +77,12 @@ TPlaylistListBox::TRow TPlaylistListBox::RowAt(int Row) const
     return {TRowKind::rkTrack, TrackAt(Row - queueRows)};
 }
 
+bool TPlaylistListBox::CanActivate(int Index) const
+{
+    const TRowKind kind = RowAt(Index).Kind;
+    return Index >= 0 && (kind == TRowKind::rkQueued || kind == TRowKind::rkTrack);
+}
+
 int TPlaylistListBox::TrackAt(int Position) const
 {
     if (IsPlayersPlaylist()) {

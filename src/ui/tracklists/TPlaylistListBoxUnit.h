@@ -63,6 +63,8 @@ protected:
     // Besides play, a queued row's one button takes it out of the queue.
     void AddButtonActions(QMenu &Menu, int Row) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    // The headings are no rows to act on.
+    bool CanActivate(int Index) const override;
 
 private:
     bool IsPlayersPlaylist() const;

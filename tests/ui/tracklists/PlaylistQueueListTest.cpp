@@ -226,6 +226,35 @@ TEST_F(PlaylistQueueList, QueuedRowsAreRemovedAndMovedByMouseAndKeys)
             {QStringLiteral("Queue"), QStringLiteral("A - Q3"), QStringLiteral("A - Q4"), QStringLiteral("A - Q2")}));
 }
 
+// The keys pass over the two headings: the active row is always a track.
+TEST_F(PlaylistQueueList, TheKeysPassOverTheHeadings)
+{
+    Open(3, 2, false, 12);
+    Surface->setFocus();
+    // Rows: heading, Q0, Q1, heading, T0..T2.
+    const struct
+    {
+        int From;
+        Qt::Key Key;
+        int To;
+    } cases[] = {
+        {0, Qt::Key_Home, 1},
+        {5, Qt::Key_Home, 1},
+        {2, Qt::Key_Down, 4},
+        {4, Qt::Key_Up, 2},
+        {1, Qt::Key_Up, 1},
+        {0, Qt::Key_Down, 1},
+        {1, Qt::Key_End, 6},
+        {1, Qt::Key_PageDown, 6},
+        {6, Qt::Key_PageUp, 1},
+    };
+    for (const auto &c : cases) {
+        List->SetActiveItemIndex(c.From);
+        QTest::keyClick(Surface, c.Key);
+        EXPECT_EQ(List->ActiveItemIndex(), c.To) << "from " << c.From << " key " << c.Key;
+    }
+}
+
 // Thousands of tracks and a long queue: the rows stay a pool the size of the
 // view, and every place is worked out where it is.
 TEST_F(PlaylistQueueList, ALongListKeepsItsRowsToTheView)
