@@ -1461,8 +1461,13 @@ QMenu *OpenByKeys(TQelmListBox *List, int Index, bool ShiftF10 = false)
     QWidget *surface = List->ScrollBox();
     surface->setFocus(Qt::TabFocusReason);
     QTest::keyClick(surface, Qt::Key_Home);
-    for (int i = 0; i < Index; ++i)
+    // Down to the row; the keys pass over the pop-up's headings.
+    while (List->ActiveItemIndex() < Index) {
+        const int before = List->ActiveItemIndex();
         QTest::keyClick(surface, Qt::Key_Down);
+        if (List->ActiveItemIndex() == before)
+            break;
+    }
     if (List->ActiveItemIndex() != Index)
         return nullptr;
     QTest::keyClick(surface, ShiftF10 ? Qt::Key_F10 : Qt::Key_Menu, ShiftF10 ? Qt::ShiftModifier : Qt::NoModifier);
