@@ -178,7 +178,8 @@ void TKeyScrolledListPanel::DoClick()
 {
     if (ListBox()->ScrollBox())
         ListBox()->ScrollBox()->setFocus(Qt::MouseFocusReason);
-    ListBox()->SetActiveItemIndex(Index());
+    if (ListBox()->CanActivate(Index()))
+        ListBox()->SetActiveItemIndex(Index());
 }
 
 void TKeyScrolledListPanel::DoMouseEnter()

@@ -28,6 +28,9 @@ public:
 
     // Scrolls the least distance that shows row Index whole; -1 is ignored.
     void ScrollToItem(int Index);
+    // Whether row Index may become the active one: keys, clicks and focus
+    // pass over a heading.
+    virtual bool CanActivate(int Index) const { return Index >= 0; }
     // Pixels a wheel event scrolls down by (negative: up): a touchpad's
     // pixels as they come, a wheel's angle as lines of one row each
     // (120 units a notch of QApplication::wheelScrollLines() lines).
@@ -37,16 +40,14 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     // Returns whether the key was one of the list's.
     virtual bool ScrollBoxKeyDown(int Key);
-    // Whether the keys may make row Index the active one (a heading is passed over).
-    virtual bool CanActivate(int Index) const { return Index >= 0; }
     // The row under the pointer becomes the hovered one (unchanged when none is).
     void UpdateMouseInItem();
-
-private:
-    void RepaintIndices(int First, int Second);
     // The row the keys reach from Index going Step (1 or -1), within the
     // list; the other way when none is there.
     int ActivatableFrom(int Index, int Step) const;
+
+private:
+    void RepaintIndices(int First, int Second);
 
     QPointer<QAbstractScrollArea> FScrollControl;
     int FActiveItemIndex = -1;

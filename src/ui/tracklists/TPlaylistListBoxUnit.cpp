@@ -49,8 +49,10 @@ void TPlaylistListBox::OrderChanged()
     // A drag under way has lost its track when the queue changed otherwise.
     if (!FQueue || FDraggedQueued >= FQueue->Count())
         FDraggedQueued = -1;
-    if (ActiveItemIndex() >= ItemsCount())
-        SetActiveItemIndex(ItemsCount() - 1);
+    // Rows moved up under the active one, which may now be past the end or a heading.
+    const int active = ActiveItemIndex();
+    if (active >= ItemsCount() || (active >= 0 && !CanActivate(active)))
+        SetActiveItemIndex(ActivatableFrom(std::min(active, ItemsCount() - 1), -1));
     DataChanged(true);
 }
 

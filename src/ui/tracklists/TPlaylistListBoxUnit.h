@@ -59,12 +59,13 @@ public:
     std::function<void(int Index)> OnRemoveQueued;
     std::function<void(int From, int To)> OnMoveQueued;
 
+    // The headings are no rows to act on.
+    bool CanActivate(int Index) const override;
+
 protected:
     // Besides play, a queued row's one button takes it out of the queue.
     void AddButtonActions(QMenu &Menu, int Row) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
-    // The headings are no rows to act on.
-    bool CanActivate(int Index) const override;
 
 private:
     bool IsPlayersPlaylist() const;

@@ -194,7 +194,7 @@ bool TQelmListBox::eventFilter(QObject *Watched, QEvent *Event)
             // the first row in view unless a row is active already.
             if (ActiveItemIndex() < 0 && static_cast<QFocusEvent *>(Event)->reason() != Qt::MouseFocusReason
                 && !ActualItems().empty() && ActualItems().front()->Index() < ItemsCount()) {
-                SetActiveItemIndex(ActualItems().front()->Index());
+                SetActiveItemIndex(ActivatableFrom(ActualItems().front()->Index(), 1));
                 break;
             }
             [[fallthrough]];

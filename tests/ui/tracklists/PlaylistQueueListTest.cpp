@@ -255,6 +255,35 @@ TEST_F(PlaylistQueueList, TheKeysPassOverTheHeadings)
     }
 }
 
+// Nor does the focus, a click or a shorter queue leave a heading active.
+TEST_F(PlaylistQueueList, NoFocusClickOrShorterQueueMakesAHeadingActive)
+{
+    Open(3, 2, false, 12);
+    // Reached by the keyboard, the list shows the first track in view, not the heading above it.
+    QApplication::setActiveWindow(Page.get());
+    Surface->clearFocus();
+    Surface->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(TestEnvironment::WaitFor([&] { return Surface->hasFocus(); }));
+    EXPECT_EQ(List->ActiveItemIndex(), 1);
+
+    const auto click = [&](int Index) {
+        const QPoint centre = Row(Index)->rect().center();
+        QTest::mouseClick(Row(Index), Qt::LeftButton, Qt::NoModifier, centre);
+    };
+    List->SetActiveItemIndex(2);
+    click(3);
+    EXPECT_EQ(List->ActiveItemIndex(), 2) << "a click on the list's heading";
+    click(0);
+    EXPECT_EQ(List->ActiveItemIndex(), 2) << "a click on the queue's heading";
+
+    // The last queued track taken out under the active row: the list's heading moved up into
+    // its place, and the track above takes the row.
+    QTest::mouseClick(Row(2)->RemoveButton, Qt::LeftButton);
+    ASSERT_EQ(QueueTitles(), QStringList({QStringLiteral("Q0")}));
+    ASSERT_EQ(List->RowAt(2).Kind, TPlaylistListBox::TRowKind::rkListHeading);
+    EXPECT_EQ(List->ActiveItemIndex(), 1);
+}
+
 // Thousands of tracks and a long queue: the rows stay a pool the size of the
 // view, and every place is worked out where it is.
 TEST_F(PlaylistQueueList, ALongListKeepsItsRowsToTheView)
