@@ -70,6 +70,7 @@ protected:
         const TSavedTracksOpening opening = OpenSavedTracksDB(DB(), Backup());
         ASSERT_NE(opening.DataSet, nullptr);
         ASSERT_FALSE(opening.Restored);
+        opening.DataSet->WaitForBackup();
         ASSERT_EQ(ReadFile(Backup()), ReadFile(DB()));
     }
 
@@ -104,6 +105,24 @@ TEST_F(SavedTracksDB, RowsComeBackNewestFirstWithEveryColumn)
     reopened.Delete(reopened.Rows().front().AutoIncID);
     reopened.Insert(Track(3, QStringLiteral("Звезда")));
     EXPECT_EQ(Titles(reopened), (QStringList {QStringLiteral("Звезда"), QStringLiteral("Группа крови")}));
+}
+
+// The backup is written while the program goes on; a change made at once
+// waits for it, so the backup is the table as it was opened, never a mix.
+TEST_F(SavedTracksDB, AChangeRightAfterTheOpenWaitsForTheBackup)
+{
+    RecordThreeAndBackUp();
+    const QByteArray opened = ReadFile(DB());
+    {
+        const TSavedTracksOpening opening = OpenSavedTracksDB(DB(), Backup());
+        ASSERT_NE(opening.DataSet, nullptr);
+        opening.DataSet->Insert(Track(4, QStringLiteral("Кино")));
+        opening.DataSet->Delete(opening.DataSet->Rows().back().AutoIncID);
+    }
+    EXPECT_EQ(ReadFile(Backup()), opened);
+    TSavedTracksDataSet reopened(DB());
+    EXPECT_EQ(
+        Titles(reopened), (QStringList {QStringLiteral("Кино"), QStringLiteral("Песня 3"), QStringLiteral("Песня 2")}));
 }
 
 TEST_F(SavedTracksDB, ADamagedTableIsRestoredFromTheBackupAndKeptAside)

@@ -160,6 +160,7 @@ TSavedTracksDataSet::TSavedTracksDataSet(const QString &APath) : FPath(APath), F
 
 TSavedTracksDataSet::~TSavedTracksDataSet()
 {
+    WaitForBackup();
     QSqlDatabase::database(FConnectionName, false).close();
     QSqlDatabase::removeDatabase(FConnectionName);
 }
@@ -190,6 +191,7 @@ const TSavedTrackRow *TSavedTracksDataSet::FindRow(qint64 AutoIncID) const
 
 qint64 TSavedTracksDataSet::Insert(const TSavedTrackRecord &Record)
 {
+    WaitForBackup();
     TSavedTrackRow row {0, Record};
     InTransaction(
         QSqlDatabase::database(FConnectionName, false), QStringLiteral("Cannot save the track"), [&](QSqlQuery &query) {
@@ -213,6 +215,7 @@ qint64 TSavedTracksDataSet::Insert(const TSavedTrackRecord &Record)
 
 void TSavedTracksDataSet::Delete(qint64 AutoIncID)
 {
+    WaitForBackup();
     InTransaction(QSqlDatabase::database(FConnectionName, false), QStringLiteral("Cannot delete the track"),
         [&](QSqlQuery &query) {
             query.prepare(QStringLiteral("DELETE FROM SavedTracks WHERE AutoIncID = ?"));
@@ -224,6 +227,18 @@ void TSavedTracksDataSet::Delete(qint64 AutoIncID)
         FRows.erase(FRows.begin() + qsizetype(*found));
         Reindex();
     }
+}
+
+void TSavedTracksDataSet::StartBackup(const QString &BackupPath)
+{
+    WaitForBackup();
+    FBackup = std::thread([Source = FPath, BackupPath] { ReplaceWithCopy(Source, BackupPath); });
+}
+
+void TSavedTracksDataSet::WaitForBackup()
+{
+    if (FBackup.joinable())
+        FBackup.join();
 }
 
 QString ResolveSavedFileName(const QString &FileName)
@@ -257,7 +272,7 @@ TSavedTracksOpening OpenSavedTracksDB(const QString &DBPath, const QString &Back
     if (QFileInfo::exists(DBPath)) {
         try {
             opening.DataSet = std::make_unique<TSavedTracksDataSet>(DBPath);
-            ReplaceWithCopy(DBPath, BackupPath);
+            opening.DataSet->StartBackup(BackupPath);
             return opening;
         } catch (const ESavedTracksDamaged &error) {
             opening.ErrorMessage = error.Message();

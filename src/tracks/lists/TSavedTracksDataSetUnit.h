@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 // The file opened but holds no sound saved-tracks table: its check failed, it
@@ -49,6 +50,13 @@ public:
     qint64 Insert(const TSavedTrackRecord &Record);
     void Delete(qint64 AutoIncID);
 
+    // Copies the file over BackupPath on a thread of its own (atomically and
+    // synced; a failure is ignored): the sync can take long on a slow disk,
+    // and the start need not wait for it. A change waits for the copy first,
+    // so the backup is the table as it was opened.
+    void StartBackup(const QString &BackupPath);
+    void WaitForBackup();
+
 private:
     void Load();
     void Reindex();
@@ -57,6 +65,7 @@ private:
     QString FConnectionName;
     std::vector<TSavedTrackRow> FRows;
     QHash<qint64, std::size_t> FIndexByID;
+    std::thread FBackup;
 };
 
 // A stored "FileName" as a path: relative names are taken in the default
@@ -88,6 +97,5 @@ struct TSavedTracksOpening
 // that can be read: the damaged file (with its journal) is moved aside under
 // a free name beside it, never deleted, and the backup copied in its place;
 // that happens once. Any other failure moves nothing. After a load that
-// succeeded at once, the backup is renewed (atomically and synced; a failure
-// there is ignored).
+// succeeded at once, the backup is renewed in the background (StartBackup).
 TSavedTracksOpening OpenSavedTracksDB(const QString &DBPath, const QString &BackupPath);
