@@ -732,6 +732,8 @@ TEST(DesktopEntry, ValidatesAndDeclaresTheAudioTypesItPlays)
 
 // libcurl, and the TLS, LDAP, SSH... libraries it needs, are not mapped at
 // the start: the program neither needs the library nor calls it directly.
+// Nor does Qt's network module come in, with its Kerberos and proxy libraries,
+// for the one local socket of the running player.
 TEST(Program, LeavesTheNetworkLibraryToTheFirstExchange)
 {
     const auto output = [](const char *Tool, const QStringList &Arguments) {
@@ -745,6 +747,7 @@ TEST(Program, LeavesTheNetworkLibraryToTheFirstExchange)
     const QString needed = output("readelf", {QStringLiteral("--dynamic"), QStringLiteral("--wide"), player});
     ASSERT_TRUE(needed.contains(QStringLiteral("(NEEDED)"))) << needed.toStdString();
     EXPECT_FALSE(needed.contains(QStringLiteral("libcurl"))) << needed.toStdString();
+    EXPECT_FALSE(needed.contains(QStringLiteral("libQt6Network"))) << needed.toStdString();
     const QString undefined = output("nm", {QStringLiteral("--dynamic"), QStringLiteral("--undefined-only"), player});
     ASSERT_TRUE(undefined.contains(QStringLiteral(" dlopen"))) << undefined.toStdString();
     EXPECT_FALSE(undefined.contains(QStringLiteral("curl_"))) << undefined.toStdString();
@@ -857,6 +860,51 @@ TEST(Program, ClosingThePlayerWhileTheUpdateHostStallsEndsTheCheckWithIt)
         EXPECT_EQ(player.ExitCode(), 0) << player.Errors().toStdString();
         EXPECT_FALSE(player.Errors().contains("Sanitizer")) << player.Errors().toStdString();
     }
+}
+
+// The running player's socket meets later starts that behave and others
+// that do not: one that hangs up at once, one that sends far too much, one
+// that connects and stalls. Each gets its answer, none holds up the next, and
+// only a whole request opens files. The socket is the user's alone.
+TEST(SingleInstance, TheRunningPlayerServesEveryStartWhateverTheOthersSend)
+{
+    TTempUserFolders folders;
+    const QString name = folders.Root() + QStringLiteral("/player-socket");
+    TSingleInstance running(name);
+    ASSERT_EQ(running.Claim(), TSingleInstance::icClaimed);
+    EXPECT_EQ(
+        QFileInfo(name).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+        QFile::Permissions());
+    QStringList tokens;
+    QList<QUrl> files;
+    running.OnActivationRequested = [&tokens](const QString &Token) { tokens << Token; };
+    running.OnFilesRequested = [&files](const QList<QUrl> &Requested) { files += Requested; };
+
+    QLocalSocket stalled;
+    stalled.connectToServer(name);
+    ASSERT_TRUE(stalled.waitForConnected(5000));
+    stalled.write("open\nfile:///never-finished.mp3");
+    ASSERT_TRUE(TestEnvironment::WaitFor([&] { return stalled.bytesAvailable() > 0; }));
+    {
+        QLocalSocket flood;
+        flood.connectToServer(name);
+        ASSERT_TRUE(flood.waitForConnected(5000));
+        const QByteArray line = "file:///flood.mp3\n";
+        flood.write("open\n");
+        for (int i = 0; i < 64 * 1024 * 1024 / line.size() + 1; ++i)
+            flood.write(line);
+        while (flood.state() == QLocalSocket::ConnectedState && flood.bytesToWrite() > 0)
+            flood.waitForBytesWritten(100), QCoreApplication::processEvents();
+    }
+    TSingleInstance later(name);
+    const QList<QUrl> handed = {QUrl::fromLocalFile(QStringLiteral("/music/a b.mp3"))};
+    std::thread start(
+        [&later, &handed] { EXPECT_EQ(later.Claim(handed, QStringLiteral("tok en")), TSingleInstance::icOtherRuns); });
+    ASSERT_TRUE(TestEnvironment::WaitFor([&] { return !files.isEmpty(); }));
+    start.join();
+    EXPECT_EQ(files, handed) << "only the whole request opens files";
+    EXPECT_TRUE(tokens.contains(QStringLiteral("tok en")));
+    stalled.abort();
 }
 
 TEST(SingleInstance, StartsAtTheSameTimeLeaveOnePlayer)

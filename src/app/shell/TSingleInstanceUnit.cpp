@@ -1,15 +1,18 @@
 #include "app/shell/TSingleInstanceUnit.h"
 
+#include "platform/LocalSocketUnit.h"
 #include "platform/ShellUnit.h"
 #include "platform/TFileLockUnit.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QFile>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <algorithm>
 
 namespace {
 // The running player may be starting up or ending (its lock held, its socket
@@ -64,12 +67,26 @@ TRequest ParseRequest(const QByteArray &Request)
 }
 } // namespace
 
+// A later start's connection, read until it hangs up.
+struct TSingleInstance::TConnection
+{
+    int Socket = -1;
+    QByteArray Request;
+    std::unique_ptr<QSocketNotifier> Notifier;
+
+    ~TConnection() { LocalSocket::Close(Socket); }
+};
+
 TSingleInstance::TSingleInstance(QString Name) :
       FName(std::move(Name)), FLock(std::make_unique<TFileLock>(FName + QStringLiteral(".lock")))
 {
 }
 
-TSingleInstance::~TSingleInstance() = default;
+TSingleInstance::~TSingleInstance()
+{
+    FConnections.clear();
+    StopListening();
+}
 
 QString TSingleInstance::UserSocketName()
 {
@@ -102,65 +119,79 @@ TSingleInstance::TClaim TSingleInstance::Claim(const QList<QUrl> &Files, const Q
 
 bool TSingleInstance::Listen()
 {
-    // Left by a killed player; only the lock's holder may remove it.
-    QLocalServer::removeServer(FName);
-    FServer = std::make_unique<QLocalServer>();
-    FServer->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!FServer->listen(FName)) {
+    // Left by a killed player; only the lock's holder may replace it.
+    FServer = LocalSocket::Listen(FName, FErrorString);
+    if (FServer < 0) {
         // A player nobody can reach would keep every later start waiting.
-        FErrorString = FName + QStringLiteral(": ") + FServer->errorString();
-        FServer.reset();
+        FErrorString = FName + QStringLiteral(": ") + FErrorString;
         FLock->Unlock();
         return false;
     }
-    QObject::connect(FServer.get(), &QLocalServer::newConnection, [this] { ServeRequests(); });
+    FServerNotifier = std::make_unique<QSocketNotifier>(FServer, QSocketNotifier::Read);
+    QObject::connect(FServerNotifier.get(), &QSocketNotifier::activated, [this] { ServeRequests(); });
     // A player whose loop has ended serves no request: later starts wait for
     // its lock instead.
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, FServer.get(), &QLocalServer::close);
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, FServerNotifier.get(),
+        [this] { StopListening(); });
     return true;
+}
+
+void TSingleInstance::StopListening()
+{
+    if (FServer < 0)
+        return;
+    FServerNotifier.reset();
+    LocalSocket::Close(FServer);
+    FServer = -1;
+    QFile::remove(FName);
 }
 
 void TSingleInstance::ServeRequests()
 {
-    while (QLocalSocket *connection = FServer->nextPendingConnection()) {
+    int socket;
+    while (FServer >= 0 && (socket = LocalSocket::Accept(FServer)) >= 0) {
+        auto connection = std::make_unique<TConnection>();
+        connection->Socket = socket;
+        // A fresh connection always takes the one byte.
+        LocalSocket::SendAll(socket, QByteArray(1, Acknowledgement), QDeadlineTimer(0));
+        connection->Notifier = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
+        QObject::connect(connection->Notifier.get(), &QSocketNotifier::activated,
+            [this, raw = connection.get()] { ReadRequest(*raw); });
+        FConnections.push_back(std::move(connection));
         if (OnActivationRequested)
             OnActivationRequested(QString());
-        // The request is whole when the start hangs up.
-        auto request = std::make_shared<QByteArray>();
-        const auto read = [connection, request] {
-            *request += connection->readAll();
-            if (request->size() > MaxRequestSize)
-                connection->abort();
-        };
-        QObject::connect(connection, &QLocalSocket::readyRead, connection, read);
-        QObject::connect(connection, &QLocalSocket::disconnected, connection, [this, connection, request, read] {
-            read();
-            connection->deleteLater();
-            const TRequest parsed = request->size() > MaxRequestSize ? TRequest() : ParseRequest(*request);
-            // The token raises the window where the bare request could not (Wayland).
-            if (!parsed.ActivationToken.isEmpty() && OnActivationRequested)
-                OnActivationRequested(parsed.ActivationToken);
-            if (!parsed.Files.isEmpty() && OnFilesRequested)
-                OnFilesRequested(parsed.Files);
-        });
-        connection->write(&Acknowledgement, 1);
     }
+}
+
+void TSingleInstance::ReadRequest(TConnection &Connection)
+{
+    // The request is whole when the start hangs up.
+    if (LocalSocket::ReadAvailable(Connection.Socket, Connection.Request)
+        && Connection.Request.size() <= MaxRequestSize)
+        return;
+    const TRequest parsed = Connection.Request.size() > MaxRequestSize ? TRequest() : ParseRequest(Connection.Request);
+    // The notifier that called here goes once it has returned.
+    Connection.Notifier->setEnabled(false);
+    Connection.Notifier.release()->deleteLater();
+    const auto found = std::find_if(FConnections.begin(), FConnections.end(),
+        [&Connection](const std::unique_ptr<TConnection> &Item) { return Item.get() == &Connection; });
+    FConnections.erase(found);
+    // The token raises the window where the bare request could not (Wayland).
+    if (!parsed.ActivationToken.isEmpty() && OnActivationRequested)
+        OnActivationRequested(parsed.ActivationToken);
+    if (!parsed.Files.isEmpty() && OnFilesRequested)
+        OnFilesRequested(parsed.Files);
 }
 
 bool TSingleInstance::HandOver(const QByteArray &Request, const QDeadlineTimer &Deadline) const
 {
-    QLocalSocket socket;
-    socket.connectToServer(FName);
-    if (!socket.waitForConnected(int(Deadline.remainingTime())))
+    const int socket = LocalSocket::Connect(FName, Deadline);
+    if (socket < 0)
         return false;
     // Sent before the answer is read: the player takes it when this start hangs up.
-    socket.write(Request);
-    while (socket.bytesToWrite() > 0)
-        if (!socket.waitForBytesWritten(int(Deadline.remainingTime())))
-            return false;
     char answer = 0;
-    // The answer may have come in while the request went out: waiting then
-    // would wait for more, until the deadline.
-    return (socket.bytesAvailable() > 0 || socket.waitForReadyRead(int(Deadline.remainingTime())))
-        && socket.read(&answer, 1) == 1 && answer == Acknowledgement;
+    const bool answered = LocalSocket::SendAll(socket, Request, Deadline)
+        && LocalSocket::ReadByte(socket, answer, Deadline) && answer == Acknowledgement;
+    LocalSocket::Close(socket);
+    return answered;
 }

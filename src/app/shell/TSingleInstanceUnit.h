@@ -6,9 +6,10 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QDeadlineTimer;
-class QLocalServer;
+class QSocketNotifier;
 class TFileLock;
 
 // One running player per user. The first start holds the user's lock and
@@ -49,12 +50,18 @@ public:
     static QString UserSocketName();
 
 private:
+    struct TConnection;
+
     bool Listen();
+    void StopListening();
     void ServeRequests();
+    void ReadRequest(TConnection &Connection);
     bool HandOver(const QByteArray &Request, const QDeadlineTimer &Deadline) const;
 
     QString FName;
     std::unique_ptr<TFileLock> FLock;
-    std::unique_ptr<QLocalServer> FServer;
+    int FServer = -1;
+    std::unique_ptr<QSocketNotifier> FServerNotifier;
+    std::vector<std::unique_ptr<TConnection>> FConnections;
     QString FErrorString;
 };
