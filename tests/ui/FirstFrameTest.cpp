@@ -1,5 +1,6 @@
 // Work held back until a window's first frame: not before it, once after it,
-// and never once its hook is gone.
+// and never once its hook is gone; a window shown where nothing paints it
+// still gets it, a moment later.
 #include "ui/FirstFrameUnit.h"
 
 #include "UiTestSupport.h"
@@ -45,6 +46,24 @@ TEST_F(FirstFrameTest, WorkDoesNotRunOnceItsHookIsGone)
     hook.reset(); // after the frame, before the loop came back
     QCoreApplication::processEvents();
     EXPECT_EQ(Runs, 0);
+}
+
+TEST_F(FirstFrameTest, AWindowShownButNeverPaintedGetsItsWorkAMomentLater)
+{
+    Window.resize(200, 100);
+    // What a window that is never exposed gets: no paint.
+    Window.setUpdatesEnabled(false);
+    const TAfterFirstFrame hook(Window, [this] { ++Runs; });
+    QTest::qWait(TAfterFirstFrame::UnpaintedWaitMs + 200);
+    EXPECT_EQ(Runs, 0) << "never shown";
+    Window.show();
+    QTest::qWait(TAfterFirstFrame::UnpaintedWaitMs / 4);
+    EXPECT_EQ(Runs, 0);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Runs > 0; }, TAfterFirstFrame::UnpaintedWaitMs * 2));
+    Window.hide();
+    Window.show();
+    QTest::qWait(TAfterFirstFrame::UnpaintedWaitMs + 200);
+    EXPECT_EQ(Runs, 1);
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "tracks/lists/TSavedTracksDataSetUnit.h"
 #include "tracks/lists/TVKAudioDataUnit.h"
 #include "ui/AccessibleControlsUnit.h"
+#include "ui/FirstFrameUnit.h"
 #include "ui/StyledControlsUnit.h"
 #include "ui/animations/TLoadingAnimationUnit.h"
 #include "ui/auth/TAuthOverlayUnit.h"
@@ -183,13 +184,12 @@ void TMainForm::FormCreate()
         FPlayerController->SessionListLoaded(TSessionList::slMyMusic);
     };
     FPlayerController->SessionListLoaded(TSessionList::slDownloads);
-    // The style before the first exchange: it loads Qt's icon and image
-    // plug-ins, which would otherwise wait for the network library the
-    // exchange loads on its own thread (the dynamic loader takes one library
-    // at a time).
-    ensurePolished();
     // Signs in with the stored cookies; the overlay asks for what is missing.
-    FAuthOverlay->Authorize();
+    // Once the window is on screen: the first exchange loads the network
+    // library and its two dozen dependencies on its own thread, and the
+    // dynamic loader takes one library at a time, which held up the window's
+    // show() by several milliseconds.
+    FSignInStart = std::make_unique<TAfterFirstFrame>(*this, [this] { FAuthOverlay->Authorize(); });
     // Last step: the window fills its texts in the active language.
     QEvent message(WM_LOCALIZATIONCHANGED);
     QCoreApplication::sendEvent(this, &message);

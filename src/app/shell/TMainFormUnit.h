@@ -17,6 +17,7 @@ class QLabel;
 class QTimer;
 class QWidget;
 class IPlayerBar;
+class TAfterFirstFrame;
 class TArtistImageWrapper;
 class TAudioPlaylist;
 class TAuthOverlay;
@@ -283,6 +284,7 @@ private:
     TWindowNote *FNote = nullptr;
     TDropHighlight *FDropHighlight = nullptr;
     TAuthOverlay *FAuthOverlay = nullptr;
+    std::unique_ptr<TAfterFirstFrame> FSignInStart;
     TMainFormTooltip *FTooltip = nullptr;
     QPointer<QAbstractButton> FSettingsButton;
     QPointer<QAbstractButton> FLogoutButton;
