@@ -119,8 +119,15 @@ int RunPlayer(TSingleInstance *Instance, const QList<QUrl> &Files)
             return settingsForm.get();
         };
         if (Instance) {
-            Instance->OnActivationRequested = [&mainForm](const QString &Token) { BringToFront(*mainForm, Token); };
-            Instance->OnFilesRequested = [&mainForm](const QList<QUrl> &Requested) { mainForm->PlayFiles(Requested); };
+            // A failed run's message still answers later starts, with the window gone.
+            Instance->OnActivationRequested = [&mainForm](const QString &Token) {
+                if (mainForm)
+                    BringToFront(*mainForm, Token);
+            };
+            Instance->OnFilesRequested = [&mainForm](const QList<QUrl> &Requested) {
+                if (mainForm)
+                    mainForm->PlayFiles(Requested);
+            };
         }
         // Goes before the window lets go of the player. The session bus waits
         // for the window's first frame: nothing of it shows before.
@@ -139,7 +146,11 @@ int RunPlayer(TSingleInstance *Instance, const QList<QUrl> &Files)
     } catch (const EProgramHalt &halt) {
         exitCode = halt.ExitCode;
     } catch (const std::exception &e) {
-        // The audio library failed (no module, no audio output): shown, then the end.
+        // The audio library failed (no module, no audio output): shown, then
+        // the end. The window goes first: the player it would store its
+        // session from is gone, and a logout signal during the message would
+        // close it.
+        mainForm.reset();
         Application::HandleException(e);
         exitCode = 1;
     }

@@ -220,6 +220,7 @@ void TMetaDataViewsManager::NewHistoryControls()
 {
     // Beside the tag strip, in its place in the window; they stay when the strip hides.
     QWidget *tags = FSeam.NavigateTagsRectangle;
+    FTagsRectangle = tags;
     FHistoryRow = new QWidget(tags->parentWidget());
     FHistoryRow->setObjectName(QStringLiteral("MetaDataHistoryRow"));
     if (QLayout *layout = tags->parentWidget() ? tags->parentWidget()->layout() : nullptr)
@@ -307,15 +308,14 @@ void TMetaDataViewsManager::UpdateHistoryControls()
         control->setAccessibleName(text);
     }
     // An empty row would take the height the player bar above needs.
-    if (FHistoryRow)
-        FHistoryRow->setVisible(
-            FHistory.CanGoBack() || FHistory.CanGoForward() || !FSeam.NavigateTagsRectangle->isHidden());
+    if (FHistoryRow && FTagsRectangle)
+        FHistoryRow->setVisible(FHistory.CanGoBack() || FHistory.CanGoForward() || !FTagsRectangle->isHidden());
 }
 
 bool TMetaDataViewsManager::eventFilter(QObject *Watched, QEvent *Event)
 {
     // The strip shows and hides inside the row, hidden or not.
-    if (Watched == FSeam.NavigateTagsRectangle
+    if (FTagsRectangle && Watched == FTagsRectangle
         && (Event->type() == QEvent::ShowToParent || Event->type() == QEvent::HideToParent))
         UpdateHistoryControls();
     if (Event->type() != QEvent::MouseButtonPress || !Watched->isWidgetType())

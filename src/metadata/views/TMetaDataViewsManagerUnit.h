@@ -167,8 +167,10 @@ private:
     TMetaDataTabControlActiveTab FPendingScrollPage = atNone;
     int FPendingScroll = 0;
     bool FApplyingScroll = false;
-    QWidget *FHistoryRow = nullptr;
-    // The window's: it may go first.
+    // The window's: it may go first, and a widget made after it may take its
+    // address, which a plain pointer would take for it.
+    QPointer<QWidget> FHistoryRow;
+    QPointer<QWidget> FTagsRectangle;
     QPointer<QToolButton> FBackButton;
     QPointer<QToolButton> FForwardButton;
 };
