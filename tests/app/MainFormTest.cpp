@@ -1431,9 +1431,10 @@ TEST_F(MainFormTest, AConfirmedDeleteRemovesTheTrackItAskedAbout)
         EXPECT_EQ(downloads.FindTrackByAID(newer.AID, newer.OwnerID), -1) << c.Name << ": the track asked about goes";
         EXPECT_FALSE(QFile::exists(file)) << c.Name;
         EXPECT_TRUE(saved(older)) << c.Name << ": the other saved track stays";
-        if (!c.Elsewhere)
+        if (!c.Elsewhere) {
             EXPECT_TRUE(WaitFor([&] { return saved(other); }, std::chrono::seconds(20)))
                 << c.Name << ": the download that started goes on";
+        }
     }
     QFile::remove(trash);
 }

@@ -70,8 +70,9 @@ TEST(UpdateFile, OnlyAFourPartNumericFirstLineIsAnUpdateFile)
     for (const auto &c : cases) {
         const std::optional<TUpdateOffer> offer = ParseUpdateFile(QString::fromUtf8(c.Text));
         EXPECT_EQ(offer.has_value(), c.IsFile) << c.Text;
-        if (offer && c.IsFile)
+        if (offer && c.IsFile) {
             EXPECT_EQ(offer->VersionText, QLatin1String(c.Version)) << c.Text;
+        }
     }
 }
 

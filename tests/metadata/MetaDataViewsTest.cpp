@@ -611,8 +611,9 @@ TEST_F(ScriptedMetaDataViews, ASectionShowsItsAnswerOrWhyThereIsNone)
         manager.SetArtist(QStringLiteral("Artist %1").arg(++artist));
         ASSERT_TRUE(WaitForState(manager.ArtistData().TopAlbumsData(), c.State));
         EXPECT_EQ(strip.Expander()->Mode(), c.Mode);
-        if (!c.Hint.isEmpty())
+        if (!c.Hint.isEmpty()) {
             EXPECT_EQ(strip.Expander()->ErrorIndicatorHint(), c.Hint);
+        }
         EXPECT_EQ(strip.Items().size(), 3u);
         int shown = 0;
         for (const TCoverImageDataView *picture : strip.Items())
@@ -862,8 +863,9 @@ TEST_F(StandinMetaDataViews, BackAndForwardBringEachPageBackWhereItWasScrolled)
                 // Each page scrolled somewhere of its own.
                 QScrollBar *page = bar();
                 const int wanted = page->maximum() > 0 ? std::max(1, page->maximum() - static_cast<int>(i)) : 0;
-                if (manager.ActiveTab() != atArtistSearch)
+                if (manager.ActiveTab() != atArtistSearch) {
                     EXPECT_GT(page->maximum(), 0);
+                }
                 page->setValue(wanted);
                 scrolls.push_back(page->value());
             } else {

@@ -76,8 +76,9 @@ TEST(Trash, AFileNamedNearTheLimitGoesInUnderAShortenedName)
             trashed << name;
             EXPECT_EQ(QString::fromUtf8(QFile::encodeName(name)), name) << "whole letters only";
             const qsizetype dot = c.Name.lastIndexOf(u'.');
-            if (dot > 0 && c.Name.mid(dot).toUtf8().size() <= 16)
+            if (dot > 0 && c.Name.mid(dot).toUtf8().size() <= 16) {
                 EXPECT_TRUE(name.endsWith(c.Name.mid(dot))) << name.toStdString();
+            }
             EXPECT_TRUE(name.startsWith(c.Name.left(50))) << name.toStdString();
             QFile infoFile(TrashPath() + QStringLiteral("/info/") + info);
             ASSERT_TRUE(infoFile.open(QIODevice::ReadOnly)) << copy;
