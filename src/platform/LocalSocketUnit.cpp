@@ -105,11 +105,9 @@ bool SendAll(int Socket, const QByteArray &Data, const QDeadlineTimer &Deadline)
     while (sent < Data.size()) {
         // No SIGPIPE: a peer that hung up fails a request, not the program.
         const ssize_t written = ::send(Socket, Data.constData() + sent, std::size_t(Data.size() - sent), MSG_NOSIGNAL);
-        if (written > 0)
+        if (written >= 0)
             sent += written;
-        else if (written < 0 && errno != EAGAIN && errno != EINTR)
-            return false;
-        else if (written < 0 && errno == EAGAIN && !WaitFor(Socket, POLLOUT, Deadline))
+        else if (errno != EINTR && (errno != EAGAIN || !WaitFor(Socket, POLLOUT, Deadline)))
             return false;
     }
     return true;

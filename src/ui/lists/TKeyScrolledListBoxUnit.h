@@ -42,8 +42,8 @@ protected:
     virtual bool ScrollBoxKeyDown(int Key);
     // The row under the pointer becomes the hovered one (unchanged when none is).
     void UpdateMouseInItem();
-    // The row the keys reach from Index going Step (1 or -1), within the
-    // list; the other way when none is there.
+    // The first row from Index (kept within the list) going Step (1 or -1)
+    // that may become active; the other way when none is there.
     int ActivatableFrom(int Index, int Step) const;
 
 private:
