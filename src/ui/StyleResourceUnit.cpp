@@ -20,17 +20,21 @@
 #include <ui_tooltipstyle.h>
 #include <ui_windowborderstyle.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QHash>
+#include <QIconEngine>
 #include <QImage>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QProxyStyle>
 #include <QStyle>
+#include <QStyleOption>
 #include <QSvgRenderer>
 
 #include <map>
@@ -211,12 +215,133 @@ bool PartsPassMouse(const QString &Lookup)
     return Lookup == u"searchEditstyle" || Lookup == u"placeholderEditstyle" || Lookup == u"tooltipstyle";
 }
 
+// A button's icon, from the style's SVG. The drawing is made when the icon is
+// first painted at a size and kept: Qt's own SVG icons parse their file as
+// soon as a control is polished, which at start is most of them, hidden or not.
+class TStyleIconEngine : public QIconEngine
+{
+public:
+    explicit TStyleIconEngine(QString File) : FFile(std::move(File)) { }
+
+    QIconEngine *clone() const override { return new TStyleIconEngine(FFile); }
+
+    void paint(QPainter *Painter, const QRect &Rect, QIcon::Mode Mode, QIcon::State State) override
+    {
+        QSize size = Rect.size();
+        if (Painter->device())
+            size *= Painter->device()->devicePixelRatio();
+        Painter->drawPixmap(Rect, pixmap(size, Mode, State));
+    }
+
+    QPixmap pixmap(const QSize &Size, QIcon::Mode Mode, QIcon::State) override
+    {
+        const QString key
+            = QStringLiteral("styleicon:%1:%2x%3:%4").arg(FFile).arg(Size.width()).arg(Size.height()).arg(Mode);
+        QPixmap drawing;
+        if (QPixmapCache::find(key, &drawing))
+            return drawing;
+        QSvgRenderer renderer(FFile);
+        QSize fitted = renderer.defaultSize();
+        fitted.scale(Size, Qt::KeepAspectRatio);
+        if (!renderer.isValid() || fitted.isEmpty())
+            return {};
+        drawing = QPixmap(fitted);
+        drawing.fill(Qt::transparent);
+        QPainter painter(&drawing);
+        renderer.render(&painter);
+        painter.end();
+        if (Mode != QIcon::Normal) {
+            QStyleOption option(0);
+            option.palette = QGuiApplication::palette();
+            if (const QPixmap generated = QApplication::style()->generatedIconPixmap(Mode, drawing, &option);
+                !generated.isNull())
+                drawing = generated;
+        }
+        QPixmapCache::insert(key, drawing);
+        return drawing;
+    }
+
+private:
+    const QString FFile;
+};
+
+} // namespace
+
+QIcon StyleIcon(const QString &Lookup)
+{
+    // By file name in the style's icons.
+    static const std::map<QString, const char *> files = {
+        {QStringLiteral("playButtonstyle"), "play"},
+        {QStringLiteral("pauseButtonstyle"), "pause"},
+        {QStringLiteral("prevButtonstyle"), "prev"},
+        {QStringLiteral("nextButtonstyle"), "next"},
+        {QStringLiteral("repeatButtonstyle"), "repeat"},
+        {QStringLiteral("shuffleButtonstyle"), "shuffle"},
+        {QStringLiteral("playlistButtonstyle"), "playlist"},
+        {QStringLiteral("volumeButtonstyle"), "volume"},
+        {QStringLiteral("volumeoffButtonstyle"), "volumeoff"},
+        {QStringLiteral("saveButtonstyle"), "save"},
+        {QStringLiteral("savedisabledButtonstyle"), "savedisabled"},
+        {QStringLiteral("addtrackblueButtonstyle"), "addtrackblue"},
+        {QStringLiteral("addtrackbluedisButtonstyle"), "addtrackbluedis"},
+        {QStringLiteral("mymusicButtonstyle"), "mymusic"},
+        {QStringLiteral("searchButtonstyle"), "search"},
+        {QStringLiteral("savedTracksbuttonstyle"), "savedtracks"},
+        {QStringLiteral("searchtrackButtonstyle"), "searchtrack"},
+        {QStringLiteral("searchartistButtonstyle"), "searchartist"},
+        {QStringLiteral("searchalbumButtonstyle"), "searchalbum"},
+        {QStringLiteral("clearsearchButtonstyle"), "tagclose"},
+        {QStringLiteral("showpasswordButtonstyle"), "showpassword"},
+        {QStringLiteral("playtrackButtonstyle"), "playmini"},
+        {QStringLiteral("pausetrackButtonstyle"), "pausemini"},
+        {QStringLiteral("playminiButtonstyle"), "play"},
+        {QStringLiteral("pauseminiButtonstyle"), "pause"},
+        {QStringLiteral("prevminiButtonstyle"), "prev"},
+        {QStringLiteral("nextminiButtonstyle"), "next"},
+        {QStringLiteral("downloadButtonstyle"), "download"},
+        {QStringLiteral("openfileButtonstyle"), "openfile"},
+        {QStringLiteral("deleteButtonStyle"), "delete"},
+        {QStringLiteral("addtrackButtonstyle"), "addtrack"},
+        {QStringLiteral("deltrackButtonstyle"), "deltrack"},
+        {QStringLiteral("addedtrackButtonstyle"), "addedtrack"},
+        {QStringLiteral("tagcloseButtonstyle"), "tagclose"},
+        {QStringLiteral("metadatabackButtonstyle"), "back"},
+        {QStringLiteral("metadataforwardButtonstyle"), "expander"},
+        {QStringLiteral("expanderButtonstyle"), "expander"},
+        {QStringLiteral("expanderopenButtonstyle"), "expanded"},
+        {QStringLiteral("settingsButtonstyle"), "settings"},
+        {QStringLiteral("logoutButtonstyle"), "logout"},
+        {QStringLiteral("browsebuttonstyle"), "browse"},
+        {QStringLiteral("updatebuttonstyle"), "update"},
+        {QStringLiteral("updatedialogcloseButtonstyle"), "close"},
+    };
+    // One icon per file, shared by every button that shows it.
+    static QHash<QString, QIcon> icons;
+    const auto file = files.find(Lookup);
+    if (file == files.end())
+        return {};
+    QIcon &icon = icons[QLatin1String(file->second)];
+    if (icon.isNull())
+        icon = QIcon(new TStyleIconEngine(QStringLiteral(":/style/icons/%1.svg").arg(QLatin1String(file->second))));
+    return icon;
+}
+
+namespace {
+
 // Fusion under our sheet; disabled icons fade instead of turning grey, which
-// on a dark ground would look enabled.
+// on a dark ground would look enabled. Buttons take their lookup's icon.
 class TMarvaneStyle : public QProxyStyle
 {
 public:
     TMarvaneStyle() : QProxyStyle(QStringLiteral("Fusion")) { }
+
+    void polish(QWidget *Control) override
+    {
+        QProxyStyle::polish(Control);
+        if (auto *button = qobject_cast<QAbstractButton *>(Control))
+            if (const QIcon icon = StyleIcon(GetStyleLookup(button)); !icon.isNull())
+                button->setIcon(icon);
+    }
 
     QPixmap generatedIconPixmap(QIcon::Mode Mode, const QPixmap &Pixmap, const QStyleOption *Option) const override
     {

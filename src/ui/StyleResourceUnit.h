@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QEvent>
+#include <QIcon>
 #include <QObject>
 #include <QPixmap>
 #include <QString>
@@ -58,6 +59,9 @@ bool EnsureStyleApplied(QWidget *Control);
 // Receiver lives.
 void OnStyleApplied(QWidget *Control, QObject *Receiver, std::function<void()> Handler);
 bool HasStyleTemplate(const QString &Lookup);
+// The icon a button of this lookup shows (the sheet sets its size); null
+// when the lookup has none.
+QIcon StyleIcon(const QString &Lookup);
 
 // A bitmap of the style by its name, shared, sharp on high-density screens;
 // raises "<Name> not found in style" when the style has none.

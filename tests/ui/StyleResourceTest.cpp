@@ -35,12 +35,22 @@ TEST_F(StyleResourceTest, EveryLookupNameHasALook)
         "saveButtonstyle", "savedTracksbuttonstyle", "savedisabledButtonstyle", "searchButtonstyle", "searchEditstyle",
         "searchalbumButtonstyle", "searchartistButtonstyle", "searchtrackButtonstyle", "settingsexpanderstyle",
         "tagalbumButtonstyle", "tagartistButtonstyle", "taggenreButtonstyle", "titleLabelstyle", "tooltipstyle",
-        "updatebuttonstyle", "volumeButtonstyle", "volumeoffButtonstyle", "windowborderstyle"};
+        "updatebuttonstyle", "volumeButtonstyle", "volumeoffButtonstyle", "windowborderstyle", "prevButtonstyle",
+        "nextButtonstyle", "repeatButtonstyle", "shuffleButtonstyle", "playlistButtonstyle", "prevminiButtonstyle",
+        "nextminiButtonstyle", "clearsearchButtonstyle", "showpasswordButtonstyle", "tagcloseButtonstyle",
+        "expanderButtonstyle", "expanderopenButtonstyle", "settingsButtonstyle", "logoutButtonstyle",
+        "updatedialogcloseButtonstyle", "metadatabackButtonstyle", "metadataforwardButtonstyle"};
     const QString sheet = qApp->styleSheet();
     for (const char *lookup : lookups) {
         const QString name = QString::fromLatin1(lookup);
-        EXPECT_TRUE(sheet.contains(QStringLiteral("[styleLookup=\"%1\"]").arg(name)) || HasStyleTemplate(name))
+        const QIcon icon = StyleIcon(name);
+        EXPECT_TRUE(sheet.contains(QStringLiteral("[styleLookup=\"%1\"]").arg(name)) || HasStyleTemplate(name)
+            || !icon.isNull())
             << lookup;
+        // An icon is drawn only when first shown: a file the style lacks
+        // would otherwise go unnoticed until then.
+        if (!icon.isNull())
+            EXPECT_FALSE(icon.pixmap(16, 16).isNull()) << lookup << " draws its icon";
     }
     EXPECT_FALSE(sheet.contains(u'@')) << "every colour role is filled in";
 }

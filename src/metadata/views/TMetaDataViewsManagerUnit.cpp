@@ -228,18 +228,19 @@ void TMetaDataViewsManager::NewHistoryControls()
     auto *row = new QHBoxLayout(FHistoryRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    // Their chevrons come with the style, by these names.
-    const auto button = [&](const char *Name, bool (TMetaDataViewsManager::*Go)()) {
+    // Their chevrons come with the style, by these lookups.
+    const auto button = [&](const char *Name, const char *Lookup, bool (TMetaDataViewsManager::*Go)()) {
         auto *control = new QToolButton(FHistoryRow);
         control->setObjectName(QString::fromLatin1(Name));
+        control->setProperty(StyleLookupProperty, QString::fromLatin1(Lookup));
         control->setAutoRaise(true);
         control->setFocusPolicy(Qt::StrongFocus);
         connect(control, &QToolButton::clicked, this, Application::Guarded([this, Go] { (this->*Go)(); }));
         row->addWidget(control, 0, Qt::AlignVCenter);
         return control;
     };
-    FBackButton = button("MetaDataBackButton", &TMetaDataViewsManager::Back);
-    FForwardButton = button("MetaDataForwardButton", &TMetaDataViewsManager::Forward);
+    FBackButton = button("MetaDataBackButton", "metadatabackButtonstyle", &TMetaDataViewsManager::Back);
+    FForwardButton = button("MetaDataForwardButton", "metadataforwardButtonstyle", &TMetaDataViewsManager::Forward);
     row->addWidget(tags, 1);
     // Wherever the focus is among the pages and the strip.
     QWidget *area = FSeam.TabControl->parentWidget() ? FSeam.TabControl->parentWidget() : FSeam.TabControl;

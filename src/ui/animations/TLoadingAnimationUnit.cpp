@@ -16,35 +16,34 @@ THorizontalLoadingAnimationData::THorizontalLoadingAnimationData() :
 {
 }
 
-TVirtualLoadingAnimation::TVirtualLoadingAnimation() :
-      TVirtualShapeAnimation(500, 9), FSprite(GetInstance<TVirtualLoadingAnimationData>()->FSprite)
+TVirtualLoadingAnimation::TVirtualLoadingAnimation() : TVirtualShapeAnimation(500, 9)
 {
     IsLooped = true;
 }
 
 void TVirtualLoadingAnimation::DrawFrame(QPainter &Canvas, const QRectF &Target, qreal Opacity)
 {
-    DrawSpriteFrame(Canvas, Target, FSprite[size_t(FValue % TVirtualLoadingAnimationData::FrameCount)], Opacity);
+    const std::vector<QPixmap> &sprite = GetInstance<TVirtualLoadingAnimationData>()->FSprite;
+    DrawSpriteFrame(Canvas, Target, sprite[size_t(FValue % TVirtualLoadingAnimationData::FrameCount)], Opacity);
 }
 
-THorizontalLoadingAnimation::THorizontalLoadingAnimation(QWidget *AOwner) :
-      TShapeAnimation(AOwner, 650, 7), FSprite(GetInstance<THorizontalLoadingAnimationData>()->FSprite)
+THorizontalLoadingAnimation::THorizontalLoadingAnimation(QWidget *AOwner) : TShapeAnimation(AOwner, 650, 7)
 {
     IsLooped = true;
 }
 
 void THorizontalLoadingAnimation::DrawFrame(QPainter &Canvas)
 {
-    DrawSpriteFrame(Canvas, QRectF(rect()), FSprite[size_t(FValue)], Opacity);
+    DrawSpriteFrame(
+        Canvas, QRectF(rect()), GetInstance<THorizontalLoadingAnimationData>()->FSprite[size_t(FValue)], Opacity);
 }
 
-TVirtualHorizontalLoadingAnimation::TVirtualHorizontalLoadingAnimation() :
-      TVirtualShapeAnimation(650, 7), FSprite(GetInstance<THorizontalLoadingAnimationData>()->FSprite)
+TVirtualHorizontalLoadingAnimation::TVirtualHorizontalLoadingAnimation() : TVirtualShapeAnimation(650, 7)
 {
     IsLooped = true;
 }
 
 void TVirtualHorizontalLoadingAnimation::DrawFrame(QPainter &Canvas, const QRectF &Target, qreal Opacity)
 {
-    DrawSpriteFrame(Canvas, Target, FSprite[size_t(FValue)], Opacity);
+    DrawSpriteFrame(Canvas, Target, GetInstance<THorizontalLoadingAnimationData>()->FSprite[size_t(FValue)], Opacity);
 }

@@ -7,7 +7,9 @@
 
 #include <vector>
 
-// The loaders' sprites, cut from the style once and shared.
+// The loaders' sprites, cut from the style once and shared. A loader takes
+// them on its first frame: most never run, and drawing the style's bitmap is
+// a good part of a window's start.
 class TVirtualLoadingAnimationData : public THierarchicalSingleton
 {
 public:
@@ -39,9 +41,6 @@ class TVirtualLoadingAnimation : public TVirtualShapeAnimation
 public:
     TVirtualLoadingAnimation();
     void DrawFrame(QPainter &Canvas, const QRectF &Target, qreal Opacity) override;
-
-private:
-    const std::vector<QPixmap> &FSprite;
 };
 
 // The horizontal "loading" strip as a control.
@@ -53,9 +52,6 @@ public:
 
 protected:
     void DrawFrame(QPainter &Canvas) override;
-
-private:
-    const std::vector<QPixmap> &FSprite;
 };
 
 // The horizontal strip drawn into a view.
@@ -64,7 +60,4 @@ class TVirtualHorizontalLoadingAnimation : public TVirtualShapeAnimation
 public:
     TVirtualHorizontalLoadingAnimation();
     void DrawFrame(QPainter &Canvas, const QRectF &Target, qreal Opacity) override;
-
-private:
-    const std::vector<QPixmap> &FSprite;
 };
