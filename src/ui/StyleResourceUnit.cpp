@@ -359,13 +359,44 @@ public:
 
 void Repolish(QWidget *Control)
 {
-    // A control not yet polished takes the sheet once, when it is first
-    // shown or measured: matching the sheet now would be done twice.
-    if (!Control->testAttribute(Qt::WA_WState_Polished))
-        return;
     Control->style()->unpolish(Control);
     Control->style()->polish(Control);
     Control->update();
+}
+
+// Takes a control's new look when it next shows.
+class TRepolishOnShow : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Show) {
+            Watched->removeEventFilter(this);
+            Repolish(static_cast<QWidget *>(Watched));
+        }
+        return false;
+    }
+};
+
+void RepolishWhenSeen(QWidget *Control)
+{
+    // A control not yet polished takes the sheet once, when it is first
+    // shown or measured: matching the sheet now would be done twice. One
+    // out of sight waits until it shows: a list's hidden row buttons change
+    // their lookups with every track they show.
+    if (!Control->testAttribute(Qt::WA_WState_Polished))
+        return;
+    if (Control->isVisible()) {
+        Repolish(Control);
+        return;
+    }
+    static QPointer<TRepolishOnShow> repolisher;
+    if (!repolisher)
+        repolisher = new TRepolishOnShow(qApp);
+    Control->installEventFilter(repolisher);
 }
 
 } // namespace
@@ -478,7 +509,7 @@ void ApplyStyle(QWidget *Control)
         if (Control->isVisible())
             root->show();
     }
-    Repolish(Control);
+    RepolishWhenSeen(Control);
     if (auto *hooks = TStyleAppliedHooks::Of(Control))
         hooks->Run();
 }

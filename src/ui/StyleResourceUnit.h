@@ -46,7 +46,8 @@ using TControlEvent = std::function<void(QObject *Sender)>;
 void InstallStyle();
 
 QString GetStyleLookup(const QObject *Control);
-// Stores the lookup name and applies the style at once.
+// Stores the lookup name and applies the style at once (the sheet's part of
+// it, for a control out of sight, when it next shows).
 void SetStyleLookup(QWidget *Control, const QString &Lookup);
 // Builds the control's parts anew from the template of its lookup name (when
 // it has one, and likewise for every part that has one), re-polishes it and

@@ -135,7 +135,8 @@ TEST_F(StyleResourceTest, AControlsOwnLayoutIsKept)
 }
 
 // A lookup given before the control is first shown takes effect when it
-// shows; one given to a shown control takes effect at once. A table of
+// shows; one given to a shown control takes effect at once; one given to a
+// hidden control, when it shows again. A table of
 // controls of the classes the sheet names, each with what its look sets.
 TEST_F(StyleResourceTest, ALookReachesItsControlWhenShownAndAtOnceWhenChangedOnScreen)
 {
@@ -181,6 +182,14 @@ TEST_F(StyleResourceTest, ALookReachesItsControlWhenShownAndAtOnceWhenChangedOnS
         EXPECT_FALSE(test.Styled(late)) << test.Lookup << " without its lookup";
         SetStyleLookup(late, lookup);
         EXPECT_TRUE(test.Styled(late)) << test.Lookup << " given on screen";
+        // Given out of sight, once it had a look: it takes the new one when
+        // it shows again.
+        QWidget *hidden = test.Make(&window);
+        hidden->show();
+        hidden->hide();
+        SetStyleLookup(hidden, lookup);
+        hidden->show();
+        EXPECT_TRUE(test.Styled(hidden)) << test.Lookup << " given out of sight";
     }
 }
 
