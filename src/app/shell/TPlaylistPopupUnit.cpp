@@ -10,8 +10,10 @@
 #include <QScreen>
 #include <QScrollBar>
 
-TPlaylistPopup::TPlaylistPopup(QWidget *Parent) : QFrame(Parent, Qt::Popup)
+TPlaylistPopup::TPlaylistPopup(QWidget *Owner) : QFrame(nullptr, Qt::Popup), FOwner(Owner)
 {
+    // Still on its own when the owner goes: it goes too, as a child would.
+    connect(Owner, &QObject::destroyed, this, [this] { delete this; });
     setObjectName(QStringLiteral("PlaylistPopup"));
     setProperty(StyleLookupProperty, QStringLiteral("playlistPopupstyle"));
     setAttribute(Qt::WA_StyledBackground);
@@ -49,6 +51,8 @@ void TPlaylistPopup::PopupAt(QWidget *Anchor, int HorizontalOffset, int Vertical
         if (at.y() + height() > room.bottom() + 1)
             at.setY(qMax(room.top(), Anchor->mapToGlobal(QPoint(0, 0)).y() - height() - VerticalOffset));
     }
+    if (!parentWidget())
+        setParent(FOwner, windowFlags());
     move(at);
     show();
     FListSurface->setFocus();

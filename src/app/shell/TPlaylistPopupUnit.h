@@ -11,7 +11,9 @@ class QScrollBar;
 
 // The pop-up with the player's playlist: a control panel above the list.
 // It opens at an anchor and closes on a click elsewhere or on Esc. Files
-// dropped on it go to the window, to be queued.
+// dropped on it go to the window, to be queued. It joins its owner's
+// window when first opened, and goes with the owner: until then the
+// window's first show need not polish it.
 class TPlaylistPopup : public QFrame
 {
     Q_OBJECT
@@ -19,7 +21,7 @@ public:
     static constexpr int PopupWidth = 380;
     static constexpr int PopupHeight = 320;
 
-    explicit TPlaylistPopup(QWidget *Parent);
+    explicit TPlaylistPopup(QWidget *Owner);
 
     QWidget *ControlsPanel() const { return FControlsPanel; }
     QWidget *ListSurface() const { return FListSurface; }
@@ -37,6 +39,7 @@ protected:
     void keyPressEvent(QKeyEvent *Event) override;
 
 private:
+    QWidget *const FOwner;
     QWidget *FControlsPanel;
     QWidget *FListSurface;
     QScrollBar *FListScrollBar;
