@@ -107,6 +107,21 @@ TEST_F(SavedTracksDB, RowsComeBackNewestFirstWithEveryColumn)
     EXPECT_EQ(Titles(reopened), (QStringList {QStringLiteral("Звезда"), QStringLiteral("Группа крови")}));
 }
 
+// The start loads the driver on a thread of its own while it builds the
+// window; a table opened meanwhile, even before the load has got far, reads
+// as it would without it, and so does one opened after the load has gone.
+TEST_F(SavedTracksDB, ATableOpenedWhileItsDriverLoadsReadsAsAlways)
+{
+    {
+        const TSavedTracksDriverLoad load;
+        RecordThreeAndBackUp();
+    }
+    const TSavedTracksOpening opening = OpenSavedTracksDB(DB(), Backup());
+    ASSERT_NE(opening.DataSet, nullptr);
+    EXPECT_EQ(Titles(*opening.DataSet),
+        (QStringList {QStringLiteral("Песня 3"), QStringLiteral("Песня 2"), QStringLiteral("Песня 1")}));
+}
+
 // The backup is written while the program goes on; a change made at once
 // waits for it, so the backup is the table as it was opened, never a mix.
 TEST_F(SavedTracksDB, AChangeRightAfterTheOpenWaitsForTheBackup)

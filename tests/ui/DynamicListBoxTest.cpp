@@ -340,28 +340,34 @@ TEST_F(DynamicListBoxTest, AListInitializedWhenShownBuildsItsPoolAtTheFirstShow)
 }
 
 // A list shown before its rows came (My Music on its way at start) shows its
-// first frame without panels; the pool follows right after that frame, or
-// with the rows if they come first.
-TEST_F(DynamicListBoxTest, AListShownWithoutRowsBuildsItsPoolAfterItsFirstFrameOrWithItsRows)
+// first frame without panels, and frames after it too: the pool comes with
+// the rows, or earlier when the owner asks for it.
+TEST_F(DynamicListBoxTest, AListShownWithoutRowsBuildsItsPoolWithItsRowsOrWhenAsked)
 {
     for (const bool rowsFirst : {false, true}) {
-        SCOPED_TRACE(rowsFirst ? "rows before the frame's turn" : "the frame's turn first");
+        SCOPED_TRACE(rowsFirst ? "rows first" : "asked first");
         Window.resize(320, 160);
         Surface->setGeometry(0, 0, 300, 160);
         List = std::make_unique<TKeyScrolledListBox>(nullptr, nullptr, PanelClassOf<TCountingPanel>(), Bar, Surface);
         List->InitializeWhenShown();
-        Window.show();
+        // Not shown yet: nothing to fit the pool to.
+        List->BuildPendingPool();
         EXPECT_FALSE(List->IsInitialized());
-        if (rowsFirst) {
-            List->SetData(50);
-        } else {
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
-            Surface->repaint();
-            QCoreApplication::processEvents();
+        Window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+        Surface->repaint();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(List->IsInitialized());
+        EXPECT_EQ(SurfacePanels(), 0);
+        if (!rowsFirst) {
+            List->BuildPendingPool();
             EXPECT_TRUE(List->IsInitialized());
-            List->SetData(50);
+            EXPECT_EQ(SurfacePanels(), 6);
         }
+        List->SetData(50);
         ASSERT_TRUE(List->IsInitialized());
+        // Asked again once built: the same pool.
+        List->BuildPendingPool();
         EXPECT_EQ(int(List->ActualItems().size()), 6);
         EXPECT_EQ(SurfacePanels(), 6);
         CheckPoolIsConsecutive();

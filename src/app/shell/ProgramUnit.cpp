@@ -16,6 +16,7 @@
 #include "localization/TQelmLocalizationUnit.h"
 #include "platform/TTerminationSignalsUnit.h"
 #include "playback/TLocalFilesUnit.h"
+#include "tracks/lists/TSavedTracksDataSetUnit.h"
 #include "ui/FirstFrameUnit.h"
 #include "ui/FontConfigWarmUpUnit.h"
 #include "ui/StyleResourceUnit.h"
@@ -93,6 +94,7 @@ int RunPlayer(TSingleInstance *Instance, const QList<QUrl> &Files)
         InstallStyle();
         // Freed when the loop has ended or a window failed, before the windows.
         TGlobalObjects globals;
+        const TSavedTracksDriverLoad savedTracksDriver;
         mainForm = THandleCreateExceptionForm::CreateForm<TMainForm>();
         // Whichever way this block ends, the window lets go of the player first.
         struct TPlayerRelease

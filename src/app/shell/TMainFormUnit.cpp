@@ -1008,6 +1008,9 @@ void TMainForm::AuthSuccessEvent()
     FVKAPIManager->RequestUserName(FVKEmulationManager->UserID());
     // One request: a second would wait out the queue's pause between starts.
     FUserAudioData->LoadOwner(FVKEmulationManager->UserID());
+    // Its rows are made while the list is on its way: right after the first
+    // frame they held up the check's load of the network library.
+    FVKUserAudioListBox->BuildPendingPool();
     FSearchAudioData->Reset();
 }
 

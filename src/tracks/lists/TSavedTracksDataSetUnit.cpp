@@ -266,6 +266,21 @@ bool IsSavedTracksDBReadable(const QString &Path)
     return readable;
 }
 
+TSavedTracksDriverLoad::TSavedTracksDriverLoad() :
+      FThread([] {
+          // A connection of its own loads the driver; Qt keeps it loaded.
+          const QString name = NewConnectionName();
+          QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+          QSqlDatabase::removeDatabase(name);
+      })
+{
+}
+
+TSavedTracksDriverLoad::~TSavedTracksDriverLoad()
+{
+    FThread.join();
+}
+
 TSavedTracksOpening OpenSavedTracksDB(const QString &DBPath, const QString &BackupPath)
 {
     TSavedTracksOpening opening;

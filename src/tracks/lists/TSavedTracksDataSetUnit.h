@@ -92,6 +92,22 @@ struct TSavedTracksOpening
     QString ErrorMessage;
 };
 
+// Loads the saved tracks' database driver (Qt's SQLite plug-in and SQLite)
+// on a thread of its own while it lives, so that the start builds its window
+// meanwhile and the table's opening finds the driver there. An opening that
+// comes first waits for the load. Joined when it goes.
+class TSavedTracksDriverLoad
+{
+public:
+    TSavedTracksDriverLoad();
+    ~TSavedTracksDriverLoad();
+    TSavedTracksDriverLoad(const TSavedTracksDriverLoad &) = delete;
+    TSavedTracksDriverLoad &operator=(const TSavedTracksDriverLoad &) = delete;
+
+private:
+    std::thread FThread;
+};
+
 // Opens the table at DBPath. Only a table that is missing, or opens and is
 // damaged (ESavedTracksDamaged), is replaced by the backup at BackupPath when
 // that can be read: the damaged file (with its journal) is moved aside under

@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <cmath>
 #include <utility>
@@ -167,13 +166,12 @@ bool TDynamicListBox::eventFilter(QObject *Watched, QEvent *Event)
     else if (Watched == FScrollBox && Event->type() == QEvent::Show && FInitializeWhenShown && !FInitialized) {
         // Laid out by now: the pool fits the surface as it is seen. With no
         // rows yet (a list still on its way) the first frame needs no panels:
-        // they are built right after it, or as soon as the rows come.
+        // they are built when the rows come, or when the owner has a moment.
         FInitializeWhenShown = false;
         FPoolPending = true;
         if (ItemsCount() > 0)
             BuildPendingPool();
-    } else if (Watched == FScrollBox && Event->type() == QEvent::Paint && FPoolPending)
-        QTimer::singleShot(0, this, [this] { BuildPendingPool(); });
+    }
     return QObject::eventFilter(Watched, Event);
 }
 

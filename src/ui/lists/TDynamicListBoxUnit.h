@@ -124,8 +124,12 @@ public:
     void Initialize();
     // Initialize, with the rows shown, when the scroll box is first shown: a
     // list on a page or pop-up not yet seen costs nothing at start. Shown
-    // with no rows, it builds the pool after its first frame or when rows come.
+    // with no rows, it builds the pool when rows come or BuildPendingPool asks.
     void InitializeWhenShown();
+    // Builds now the pool of a list shown before its rows: for a moment when
+    // the interface waits anyway, such as while the rows are on their way.
+    // Nothing when it is built already or not shown yet.
+    void BuildPendingPool();
     bool IsInitialized() const { return FInitialized; }
     // Shows the rows from the top again; after every change of the row count.
     void RefreshData();
@@ -146,7 +150,6 @@ protected:
 
 private:
     TDynamicListPanel *NewPanel();
-    void BuildPendingPool();
     void PlaceFromTop();
     // The panels went with their surface.
     void ForgetPool();
