@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QStyle>
 #include <QStyleOptionSlider>
 
 TStyledTrackBar::TStyledTrackBar(QWidget *Parent) : QSlider(Qt::Horizontal, Parent)
@@ -184,6 +185,30 @@ void TStyledTrackBar::HideValueTip()
 {
     if (FValueTip)
         FValueTip->hide();
+}
+
+TStyleIconPart::TStyleIconPart(QWidget *Parent) : QWidget(Parent)
+{
+}
+
+void TStyleIconPart::SetIconLookup(const QString &Value)
+{
+    FIconLookup = Value;
+    update();
+}
+
+void TStyleIconPart::SetIconSize(const QSize &Value)
+{
+    FIconSize = Value;
+    update();
+}
+
+void TStyleIconPart::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    StyleIcon(FIconLookup)
+        .paint(&painter, QStyle::alignedRect(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter, FIconSize, rect()),
+            Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
 }
 
 TCalloutRectangle::TCalloutRectangle(QWidget *Parent) : QWidget(Parent)

@@ -83,6 +83,30 @@ private:
     int FCalloutOffset = 0;
 };
 
+// A sign of the style's icons (StyleIcon of IconLookup) at IconSize, at the
+// start of the part and centred in its height: a picture that belongs to a
+// control and is no button, such as the search box's magnifier. Drawn by the
+// style's own icon engine, so showing it loads no image plug-in.
+class TStyleIconPart : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QString iconLookup READ IconLookup WRITE SetIconLookup)
+    Q_PROPERTY(QSize iconSize READ IconSize WRITE SetIconSize)
+public:
+    explicit TStyleIconPart(QWidget *Parent = nullptr);
+    QString IconLookup() const { return FIconLookup; }
+    void SetIconLookup(const QString &Value);
+    QSize IconSize() const { return FIconSize; }
+    void SetIconSize(const QSize &Value);
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+
+private:
+    QString FIconLookup;
+    QSize FIconSize;
+};
+
 // Cross-fades the picture of the label it belongs to from StartBitmap to StopBitmap.
 class TBitmapAnimation : public QVariantAnimation
 {
