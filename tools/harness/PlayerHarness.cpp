@@ -29,8 +29,17 @@ int Run(int argc, char **argv, const std::function<void()> &Prepare, const std::
         QApplication::setApplicationDisplayName(QStringLiteral("Marvane Player"));
         if (Prepare)
             Prepare();
-        if (Script)
-            QTimer::singleShot(0, &application, Script);
+        // On a timer, not a queued call: a queued call would go ahead of
+        // what the window's show posts, and the script's waiting loop would
+        // then take the window's first expose before the children's own
+        // update requests, which the program's loop takes first; the window
+        // would be painted twice where the program paints it once.
+        QTimer start;
+        start.setSingleShot(true);
+        if (Script) {
+            QObject::connect(&start, &QTimer::timeout, &application, Script);
+            start.start(0);
+        }
         exitCode = RunPlayer(nullptr);
     }
     FinalizeLocalizationManager();
