@@ -994,6 +994,25 @@ TEST_F(MainFormTest, TheKeyboardDrivesThePlayer)
     EXPECT_FALSE(Form->PlayerControls()->PlaylistButton()->isChecked());
 }
 
+// The pop-up's controls are not polished ahead of the window's first frame
+// but when it first opens, and then have their looks and icons.
+TEST_F(MainFormTest, ThePopupsControlsArePolishedWhenItFirstOpens)
+{
+    Open();
+    QCoreApplication::processEvents();
+    const QList<QToolButton *> buttons = Form->PlaylistPopup()->findChildren<QToolButton *>();
+    ASSERT_FALSE(buttons.isEmpty());
+    for (const QToolButton *button : buttons)
+        EXPECT_FALSE(button->testAttribute(Qt::WA_WState_Polished)) << button->objectName().toStdString();
+    Form->PlayerControls()->PlaylistButton()->click();
+    ASSERT_TRUE(Form->PlaylistPopup()->isVisible());
+    for (const QToolButton *button : buttons) {
+        EXPECT_TRUE(button->testAttribute(Qt::WA_WState_Polished)) << button->objectName().toStdString();
+        if (!GetStyleLookup(button).isEmpty())
+            EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
+    }
+}
+
 // The search box in the window: Down goes into the search's results, Esc
 // empties the box but leaves an open pop-up its own Esc.
 TEST_F(MainFormTest, TheSearchBoxKeysReachTheResultsAndClearIt)

@@ -351,6 +351,7 @@ void TMainForm::InitializeVisualControls()
     InitializeMetaViews();
     InitializeMainTabs();
     InitializeKeyboard();
+    FPlaylistPopup->PolishWhenOpened();
 }
 
 void TMainForm::InitializeAuthManagerView()

@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include <utility>
+
 TPlaylistPopup::TPlaylistPopup(QWidget *Owner) : QFrame(nullptr, Qt::Popup), FOwner(Owner)
 {
     // Still on its own when the owner goes: it goes too, as a child would.
@@ -41,8 +43,29 @@ TPlaylistPopup::TPlaylistPopup(QWidget *Owner) : QFrame(nullptr, Qt::Popup), FOw
     layout->setGeometry(rect());
 }
 
+void TPlaylistPopup::PolishWhenOpened()
+{
+    QList<QWidget *> controls = findChildren<QWidget *>();
+    controls.prepend(this);
+    for (QWidget *control : controls) {
+        control->installEventFilter(this);
+        FPolishHeld.append(control);
+    }
+}
+
+bool TPlaylistPopup::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // Showing polishes them all.
+    if (Event->type() == QEvent::PolishRequest)
+        return true;
+    return QFrame::eventFilter(Watched, Event);
+}
+
 void TPlaylistPopup::PopupAt(QWidget *Anchor, int HorizontalOffset, int VerticalOffset)
 {
+    for (const QPointer<QWidget> &control : std::exchange(FPolishHeld, {}))
+        if (control)
+            control->removeEventFilter(this);
     QPoint at = Anchor->mapToGlobal(QPoint(HorizontalOffset, Anchor->height() + VerticalOffset));
     if (const QScreen *screen = Anchor->screen()) {
         const QRect room = screen->availableGeometry();

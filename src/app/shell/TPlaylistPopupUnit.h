@@ -3,6 +3,7 @@
 #include <QFrame>
 
 #include <QList>
+#include <QPointer>
 #include <QUrl>
 
 #include <functional>
@@ -27,12 +28,17 @@ public:
     QWidget *ListSurface() const { return FListSurface; }
     QScrollBar *ListScrollBar() const { return FListScrollBar; }
 
+    // Qt polishes a control soon after it is made, which for the pop-up's
+    // two dozen comes ahead of the window's first frame. The pop-up and what
+    // it holds by now are polished when it first opens instead.
+    void PolishWhenOpened();
     // Opens below Anchor, moved by the offsets and kept on Anchor's screen.
     void PopupAt(QWidget *Anchor, int HorizontalOffset, int VerticalOffset);
     std::function<void()> OnClosePopup;
     std::function<void(const QList<QUrl> &Urls)> OnDropFiles;
 
 protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
     void hideEvent(QHideEvent *Event) override;
     void dragEnterEvent(QDragEnterEvent *Event) override;
     void dropEvent(QDropEvent *Event) override;
@@ -43,4 +49,6 @@ private:
     QWidget *FControlsPanel;
     QWidget *FListSurface;
     QScrollBar *FListScrollBar;
+    // The controls whose polish waits for the first opening.
+    QList<QPointer<QWidget>> FPolishHeld;
 };
