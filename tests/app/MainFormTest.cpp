@@ -1008,8 +1008,9 @@ TEST_F(MainFormTest, ThePopupsControlsArePolishedWhenItFirstOpens)
     ASSERT_TRUE(Form->PlaylistPopup()->isVisible());
     for (const QToolButton *button : buttons) {
         EXPECT_TRUE(button->testAttribute(Qt::WA_WState_Polished)) << button->objectName().toStdString();
-        if (!GetStyleLookup(button).isEmpty())
+        if (!GetStyleLookup(button).isEmpty()) {
             EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
+        }
     }
 }
 

@@ -4,9 +4,11 @@
 #include "ui/AccessibleControlsUnit.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -81,6 +83,13 @@ QString TDynamicListLabel::CropText(const QString &Text, int MaxWidth) const
 {
     bool cropped = false;
     return CropText(Text, cropped, MaxWidth);
+}
+
+void TDynamicListLabel::ShowCropped(const QString &Text, int Left, int Room)
+{
+    setText(CropText(Text, Room));
+    const int lineHeight = int(std::ceil(QFontMetricsF(font()).height()));
+    setGeometry(Left, (FParentPanel->height() - lineHeight) / 2, std::max(0, Room), lineHeight);
 }
 
 TDynamicListButton::TDynamicListButton(TDynamicListPanel *AParentPanel) :

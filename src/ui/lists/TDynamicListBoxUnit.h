@@ -69,6 +69,10 @@ public:
     // Text cut to MaxWidth with this label's font, ending in "…".
     QString CropText(const QString &Text, bool &IsTextCropped, int MaxWidth) const;
     QString CropText(const QString &Text, int MaxWidth) const;
+    // Shows Text cut to Room, from Left, centred in the row's height. The
+    // label spans the room and is one line of its font high, which is what
+    // QLabel would find by laying the text out once more.
+    void ShowCropped(const QString &Text, int Left, int Room);
 
 private:
     TDynamicListPanel *FParentPanel;

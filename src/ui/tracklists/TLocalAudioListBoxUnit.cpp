@@ -209,9 +209,7 @@ void TLocalAudioListBoxItem::UpdateContent()
 
     const QString text = TrackText(artist, title);
     const int limit = hovered ? ExploreButton->x() : DurationLabel->x();
-    TitleLabel->setText(TitleLabel->CropText(text, limit - TitleGap - TitleX));
-    TitleLabel->adjustSize();
-    TitleLabel->move(TitleX, (h - TitleLabel->height()) / 2);
+    TitleLabel->ShowCropped(text, TitleX, limit - TitleGap - TitleX);
     UpdateBackground();
     SetAccessibleRowName(text,
         {playState,

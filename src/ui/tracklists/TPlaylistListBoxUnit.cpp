@@ -310,9 +310,7 @@ void TPlaylistListBoxItem::ShowHeading(const QString &Key)
         control->hide();
     SetStyleLookupIfChanged(TitleLabel, QStringLiteral("playlistheadingstyle"));
     const QString text = LocalizedText(Key);
-    TitleLabel->setText(TitleLabel->CropText(text, width() - 2 * DurationRightPadding));
-    TitleLabel->adjustSize();
-    TitleLabel->move(DurationRightPadding, (height() - TitleLabel->height()) / 2);
+    TitleLabel->ShowCropped(text, DurationRightPadding, width() - 2 * DurationRightPadding);
     SetAccessibleRowName(text, {});
 }
 

@@ -315,9 +315,7 @@ void TVKAudioListBoxItem::LayoutRightSide()
 
 void TVKAudioListBoxItem::SetTitle(const QString &Text, int Limit)
 {
-    TitleLabel->setText(TitleLabel->CropText(Text, Limit - TitleGap - TitleX));
-    TitleLabel->adjustSize();
-    TitleLabel->move(TitleX, (height() - TitleLabel->height()) / 2);
+    TitleLabel->ShowCropped(Text, TitleX, Limit - TitleGap - TitleX);
 }
 
 void TVKAudioListBoxItem::UpdateContent()
