@@ -1,5 +1,8 @@
 #include "ui/FontConfigWarmUpUnit.h"
 
+#include <QCoreApplication>
+#include <QFontDatabase>
+
 #include <fontconfig/fontconfig.h>
 
 #include <thread>
@@ -28,6 +31,15 @@ void Start()
 {
     if (!Reader.Thread.joinable())
         Reader.Thread = std::thread([] { FcInit(); });
+}
+
+void StartFontList()
+{
+    Reader.Join();
+    // Over before the application object goes, however soon that is.
+    static const bool joinedAtTheEnd = (qAddPostRoutine(&Wait), true);
+    (void)joinedAtTheEnd;
+    Reader.Thread = std::thread([] { (void)QFontDatabase::families(); });
 }
 
 void Wait()

@@ -8,7 +8,12 @@ namespace FontConfigWarmUp {
 
 // Starts the reading; once per program.
 void Start();
-// Returns once the reading started has ended; at once when none was started.
+// Once the application object exists: waits for the reading, then has Qt
+// make its list of the desktop's fonts on a thread of its own, which the
+// first text measured would otherwise make on the interface thread.
+void StartFontList();
+// Returns once the reading (or the list) started has ended; at once when
+// none was started.
 // InstallStyle waits here first; so does a start that ends before any style,
 // as Qt frees the configuration with the application object.
 void Wait();

@@ -416,7 +416,7 @@ QString StyleFontFamily()
 
 void InstallStyle()
 {
-    FontConfigWarmUp::Wait();
+    FontConfigWarmUp::StartFontList();
     EnsureStyleResources();
     QFile file(QStringLiteral(":/style/marvane.qss"));
     if (!file.open(QIODevice::ReadOnly))
