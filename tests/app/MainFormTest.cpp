@@ -1189,7 +1189,9 @@ TEST_F(MainFormTest, ControlsWithoutTextCarryNamesInTheActiveLanguage)
     const QList<QWidget *> named = {Form->PlayerControls()->PlayPauseButton(), Form->PlayerControls()->NextButton(),
         Form->PlayerControls()->PrevButton(), Form->PlayerControls()->MuteButton(),
         Form->PlayerControls()->VolumeTrackBar(), Form->LoadingProgressBarWrapper()->TrackBar(),
-        Layout().AddToMyMusicButton, Layout().SearchEditControl};
+        Layout().AddToMyMusicButton, Layout().SearchEditControl, Form->PlaylistControls()->PlayPauseButton(),
+        Form->PlaylistControls()->PrevButton(), Form->PlaylistControls()->NextButton(),
+        Form->PlaylistControls()->LoadingProgressBar()->TrackBar()};
     QStringList english;
     for (QWidget *control : named) {
         EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();

@@ -1242,6 +1242,9 @@ void TMainForm::LanguageChangedMessage()
         {FPlayerControls->MuteButton(), "PC_MuteButton_Caption"},
         {FPlayerControls->VolumeTrackBar(), "PC_VolumeTrackBar_Caption"},
         {FLoadingProgressBarWrapper->TrackBar(), "PC_PlaybackTrackBar_Caption"},
+        {FPlaylistControls->PrevButton(), "PC_PrevButton_Caption"},
+        {FPlaylistControls->NextButton(), "PC_NextButton_Caption"},
+        {FPlaylistControls->LoadingProgressBar()->TrackBar(), "PC_PlaybackTrackBar_Caption"},
         {FSettingsButton, "MF_SettingsButton_Caption"}, {FLogoutButton, "MF_LogoutButton_Caption"},
         {ui.SearchEditControl, "SearchEdit_Placeholder"}};
     for (const auto &[control, key] : names)

@@ -38,6 +38,8 @@ public:
     void setProgressBarTrackBarMax(int Value);
 
     QAbstractButton *PlayPauseButton() const { return FPlayPauseButton; }
+    QAbstractButton *PrevButton() const { return FPrevButton; }
+    QAbstractButton *NextButton() const { return FNextButton; }
     QLabel *DurationLabel() const { return FDurationLabel; }
     TLoadingProgressBarWrapper *LoadingProgressBar() const { return FLoadingProgressBar.get(); }
     TTitleLabelWrapper *TitleLabel() const { return FTitleLabel.get(); }
