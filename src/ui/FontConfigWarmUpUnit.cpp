@@ -36,9 +36,8 @@ void Start()
 void StartFontList()
 {
     Reader.Join();
-    // Over before the application object goes, however soon that is.
-    static const bool joinedAtTheEnd = (qAddPostRoutine(&Wait), true);
-    (void)joinedAtTheEnd;
+    // Over before this application object goes, however soon that is.
+    qAddPostRoutine(&Wait);
     Reader.Thread = std::thread([] { (void)QFontDatabase::families(); });
 }
 

@@ -13,9 +13,9 @@ void Start();
 // first text measured would otherwise make on the interface thread.
 void StartFontList();
 // Returns once the reading (or the list) started has ended; at once when
-// none was started.
-// InstallStyle waits here first; so does a start that ends before any style,
-// as Qt frees the configuration with the application object.
+// none was started. A start that ends before any style waits here, as Qt
+// frees the configuration with the application object; that object waits
+// here for the list before it goes.
 void Wait();
 
 } // namespace FontConfigWarmUp
