@@ -20,8 +20,11 @@ template<class TFunction> bool Take(void *Library, const char *Name, TFunction &
 
 TApi::TApi(const char *LibraryName)
 {
-    // Bound at once, so a missing call shows here and not in an exchange.
-    void *library = dlopen(LibraryName, RTLD_NOW | RTLD_LOCAL);
+    // Bound as called: libcurl's dependencies import thousands of functions
+    // the program never reaches, and binding them all at once was a fifth of
+    // the load, which the first exchange waits for. A call of ours that is
+    // missing still shows here, through dlsym.
+    void *library = dlopen(LibraryName, RTLD_LAZY | RTLD_LOCAL);
     FLoaded = library && Take(library, "curl_global_init", FGlobalInit) && Take(library, "curl_easy_init", FEasyInit)
         && Take(library, "curl_easy_cleanup", FEasyCleanup) && Take(library, "curl_easy_setopt", FEasySetopt)
         && Take(library, "curl_easy_getinfo", FEasyGetinfo) && Take(library, "curl_easy_perform", FEasyPerform)
