@@ -105,9 +105,10 @@ private:
     decltype(&curl_slist_free_all) FSlistFreeAll = nullptr;
 };
 
-// The program's libcurl, loaded once by whichever thread needs it first (a
-// request's worker, never the interface at start). The handles of CurlUnit
-// come with its global set-up done.
+// The program's libcurl, loaded once by whichever thread needs it first
+// (TNetworkLibraryLoad's or a request's worker, never the interface at
+// start); the others wait for that load. The handles of CurlUnit come with
+// its global set-up done.
 const TApi &Api();
 
 } // namespace Curl

@@ -132,12 +132,15 @@ int RunPlayer(TSingleInstance *Instance, const QList<QUrl> &Files)
             };
         }
         // Goes before the window lets go of the player. The session bus waits
-        // for the window's first frame: nothing of it shows before.
+        // for the window's first frame: nothing of it shows before. Its
+        // thread waits for the network library too.
         std::optional<TDesktopIntegration> desktop;
-        const TAfterFirstFrame desktopStart(*mainForm, [&desktop, &mainForm] {
-            desktop.emplace(QDBusConnection::sessionBus(), *mainForm, mainForm->PlayerController(),
-                *mainForm->ArtistImage(), [&mainForm] { BringToFront(*mainForm); });
-            desktop->SetFilePlayer([&mainForm](const QList<QUrl> &Requested) { mainForm->PlayFiles(Requested); });
+        TAfterFirstFrame desktopStart(*mainForm, [&desktop, &mainForm, &desktopStart] {
+            mainForm->WhenNetworkLibraryLoaded(desktopStart, [&desktop, &mainForm] {
+                desktop.emplace(QDBusConnection::sessionBus(), *mainForm, mainForm->PlayerController(),
+                    *mainForm->ArtistImage(), [&mainForm] { BringToFront(*mainForm); });
+                desktop->SetFilePlayer([&mainForm](const QList<QUrl> &Requested) { mainForm->PlayFiles(Requested); });
+            });
         });
         mainForm->show();
         if (!Files.isEmpty())

@@ -19,6 +19,7 @@
 #include "metadata/views/TLastFMSearchListBoxUnit.h"
 #include "metadata/views/TMetaDataViewsManagerUnit.h"
 #include "platform/ShellUnit.h"
+#include "platform/TNetworkLibraryLoadUnit.h"
 #include "playback/TAudioPlayerUnit.h"
 #include "playback/TAudioPlaylistUnit.h"
 #include "playback/TLocalFilesUnit.h"
@@ -185,11 +186,10 @@ void TMainForm::FormCreate()
     };
     FPlayerController->SessionListLoaded(TSessionList::slDownloads);
     // Signs in with the stored cookies; the overlay asks for what is missing.
-    // Once the window is on screen: the first exchange loads the network
-    // library and its two dozen dependencies on its own thread, and the
-    // dynamic loader takes one library at a time, which held up the window's
-    // show() by several milliseconds.
-    FSignInStart = std::make_unique<TAfterFirstFrame>(*this, [this] { FAuthOverlay->Authorize(); });
+    // Once the window is on screen and the network library, loaded while the
+    // first frame paints, is up.
+    FSignInStart = std::make_unique<TAfterFirstFrame>(
+        *this, [this] { WhenNetworkLibraryLoaded(*this, [this] { FAuthOverlay->Authorize(); }); });
     // Last step: the window fills its texts in the active language.
     QEvent message(WM_LOCALIZATIONCHANGED);
     QCoreApplication::sendEvent(this, &message);
@@ -1272,9 +1272,25 @@ void TMainForm::resizeEvent(QResizeEvent *Event)
     PlaceTabPointers();
 }
 
+void TMainForm::StartNetworkLibraryLoad()
+{
+    if (!FNetworkLibraryLoad)
+        FNetworkLibraryLoad = std::make_unique<TNetworkLibraryLoad>();
+}
+
+void TMainForm::WhenNetworkLibraryLoaded(const QObject &Context, std::function<void()> Work)
+{
+    StartNetworkLibraryLoad();
+    FNetworkLibraryLoad->WhenLoaded(Context, std::move(Work));
+}
+
 void TMainForm::showEvent(QShowEvent *Event)
 {
     THandleCreateExceptionForm::showEvent(Event);
+    // While the first frame paints. Not sooner: the show sets up Qt's
+    // animation timer for this thread, which waits for the dynamic loader as
+    // a new thread does.
+    StartNetworkLibraryLoad();
     // The buttons have their sizes only once laid out.
     PlaceTabPointers();
     // The keyboard starts in the list on show, where Enter and the arrows work.

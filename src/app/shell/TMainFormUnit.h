@@ -32,6 +32,7 @@ class TListAnimations;
 class TMainFormTooltip;
 class TLoadingProgressBarWrapper;
 class TMetaDataViewsManager;
+class TNetworkLibraryLoad;
 class TLocalAudioData;
 class TLocalAudioListBox;
 class TPlayerController;
@@ -116,6 +117,10 @@ public:
     // own, with a note of what was left out; with ToQueue, while something
     // plays, adds them to the play queue instead.
     void PlayFiles(const QList<QUrl> &Urls, bool ToQueue = false);
+    // Work that starts threads of its own, once the network library, loaded
+    // from the first show on, is up: a thread started during the load waits
+    // for it. Not once Context is gone.
+    void WhenNetworkLibraryLoaded(const QObject &Context, std::function<void()> Work);
 
     // The asking of the destructive actions; the default asks with a message box.
     std::function<bool(const QString &Question)> ConfirmProc;
@@ -146,6 +151,7 @@ private:
     void InitializeDB();
     void InitializeClients();
     void InitializeVisualControls();
+    void StartNetworkLibraryLoad();
     // The header strip's settings and logout buttons and its caption.
     void FindTitleParts();
     void InitializeAuthManagerView();
@@ -285,6 +291,7 @@ private:
     TDropHighlight *FDropHighlight = nullptr;
     TAuthOverlay *FAuthOverlay = nullptr;
     std::unique_ptr<TAfterFirstFrame> FSignInStart;
+    std::unique_ptr<TNetworkLibraryLoad> FNetworkLibraryLoad;
     TMainFormTooltip *FTooltip = nullptr;
     QPointer<QAbstractButton> FSettingsButton;
     QPointer<QAbstractButton> FLogoutButton;
