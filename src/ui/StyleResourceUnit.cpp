@@ -414,6 +414,16 @@ QString StyleFontFamily()
     return QStringLiteral("DejaVu Sans");
 }
 
+QFont ScaledFont(const QFont &Font, qreal Factor)
+{
+    QFont scaled = Font;
+    if (Font.pixelSize() > 0)
+        scaled.setPixelSize(qMax(1, qRound(Font.pixelSize() * Factor)));
+    else
+        scaled.setPointSizeF(Font.pointSizeF() * Factor);
+    return scaled;
+}
+
 void InstallStyle()
 {
     FontConfigWarmUp::StartFontList();

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QEvent>
+#include <QFont>
 #include <QIcon>
 #include <QObject>
 #include <QPixmap>
@@ -32,6 +33,9 @@ QColor StyleColor(TStyleColor Role);
 
 // The one font family of the look (installed by scripts/deps).
 QString StyleFontFamily();
+// Font made Factor times as large, in the unit it is sized in: the look sizes
+// its fonts in pixels, and then the point size reads -1.
+QFont ScaledFont(const QFont &Font, qreal Factor);
 
 // A control's style lookup name is this dynamic property; the style sheet
 // selects on it.

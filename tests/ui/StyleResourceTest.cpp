@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -222,6 +223,34 @@ TEST_F(StyleResourceTest, EveryBitmapIsThereAtItsSize)
         const QPixmap bitmap = StyleBitmap(QString::fromLatin1(b.Name));
         EXPECT_EQ(bitmap.deviceIndependentSize().toSize(), QSize(b.Width, b.Height)) << b.Name;
         EXPECT_GE(bitmap.devicePixelRatio(), 2) << "drawn sharp for high-density screens: " << b.Name;
+    }
+}
+
+// The look sizes its fonts in pixels, where the point size reads -1: a font
+// grown by its point size stayed as it was.
+TEST(ScaledFont, GrowsAFontInTheUnitItIsSizedIn)
+{
+    QFont pixels(StyleFontFamily());
+    pixels.setPixelSize(12);
+    QFont points(StyleFontFamily());
+    points.setPointSizeF(10);
+    const struct
+    {
+        QFont Font;
+        qreal Factor;
+        int PixelSize;
+        qreal PointSize;
+    } cases[] = {
+        {pixels, 1.6, 19, -1},
+        {pixels, 0.01, 1, -1},
+        {points, 1.6, -1, 16},
+    };
+    for (const auto &c : cases) {
+        const QFont scaled = ScaledFont(c.Font, c.Factor);
+        SCOPED_TRACE(c.Font.toString().toStdString() + " times " + std::to_string(c.Factor));
+        EXPECT_EQ(scaled.pixelSize(), c.PixelSize);
+        EXPECT_DOUBLE_EQ(scaled.pointSizeF(), c.PointSize);
+        EXPECT_EQ(scaled.family(), c.Font.family());
     }
 }
 

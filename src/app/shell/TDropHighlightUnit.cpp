@@ -50,8 +50,7 @@ void TDropHighlight::paintEvent(QPaintEvent *)
     painter.setPen(QPen(accent, BorderWidth, Qt::DashLine));
     painter.drawPath(path);
 
-    QFont font = painter.font();
-    font.setPointSizeF(font.pointSizeF() * 1.6);
+    QFont font = ScaledFont(painter.font(), 1.6);
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(accent);
