@@ -1,14 +1,19 @@
 #include "platform/TNetworkLibraryLoadUnit.h"
 
+#include "foundation/InterfaceThreadUnit.h"
 #include "platform/CurlApiUnit.h"
 
 #include <utility>
 
 TNetworkLibraryLoad::TNetworkLibraryLoad() :
-      FThread([this] {
+      FThread([self = QPointer<TNetworkLibraryLoad>(this)] {
           Curl::Api();
-          QMetaObject::invokeMethod(
-              this, [this] { Loaded(); }, Qt::QueuedConnection);
+          // Through the interface thread's own queue, which the thread
+          // sanitizer sees; read there only, where this object goes.
+          InterfaceThread::Queue([self] {
+              if (self)
+                  self->Loaded();
+          });
       })
 {
 }

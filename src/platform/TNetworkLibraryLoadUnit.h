@@ -7,12 +7,13 @@
 #include <thread>
 #include <vector>
 
-// Loads the network library (Curl::Api) on a thread of its own and runs what
-// waits for it on the thread that made this object once it is up, loaded or
-// not. The dynamic loader holds its lock through the whole load of libcurl
-// and its two dozen dependencies, and a thread started meanwhile waits for
-// it: what starts threads waits here instead of holding up its own thread.
-// Joined when it goes; work that has not run by then is dropped.
+// Made on the interface thread: loads the network library (Curl::Api) on a
+// thread of its own and runs what waits for it on the interface thread once
+// it is up, loaded or not. The dynamic loader holds its lock through the
+// whole load of libcurl and its two dozen dependencies, and a thread started
+// meanwhile waits for it: what starts threads waits here instead of holding
+// up the interface thread. Joined when it goes; work that has not run by
+// then is dropped.
 class TNetworkLibraryLoad : public QObject
 {
 public:

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-// Work given during the load runs on the thread that made the load, once the
-// loop turns after it, in the order given; work whose context went meanwhile
+// Work given during the load runs on the interface thread, once the loop
+// turns after it, in the order given; work whose context went meanwhile
 // does not; work given after the load runs at once.
 TEST(NetworkLibraryLoad, RunsWhatWaitsOnItsOwnThreadOnceLoaded)
 {
