@@ -21,7 +21,7 @@ template<class TFunction> bool Take(void *Library, const char *Name, TFunction &
 TApi::TApi(const char *LibraryName)
 {
     // Bound as called: libcurl's dependencies import thousands of functions
-    // the program never reaches, and binding them all at once was a fifth of
+    // the program never reaches, and binding them all at once was a sixth of
     // the load, which the first exchange waits for. A call of ours that is
     // missing still shows here, through dlsym.
     void *library = dlopen(LibraryName, RTLD_LAZY | RTLD_LOCAL);
