@@ -70,16 +70,21 @@ protected:
             count += FormValue(request.Body, "offset") == std::to_string(Offset);
         return count;
     }
-    // Waits until the queue has served everything queued before this call.
-    bool QueueServedEarlierRequests()
+    // Queues a search for "probe"; Served is set once its result is handled.
+    void QueueProbe(std::atomic<bool> &Served)
     {
-        bool served = false;
         Manager().RequestManager().Add(
             static_cast<std::uint32_t>(GetInstance<TVKEmulationOperationIDGenerator>()->GetID()),
             std::make_unique<TVKEmulationRequestData>(
                 TVKEmulationRequestFactory::ConstructAudioSearchRequest(&Manager(), QStringLiteral("probe"), 0, 1),
-                nullptr, [&served](TObject *) { served = true; }));
-        return TestEnvironment::WaitFor([&] { return served; });
+                nullptr, [&Served](TObject *) { Served = true; }));
+    }
+    // Waits until the queue has served everything queued before this call.
+    bool QueueServedEarlierRequests()
+    {
+        std::atomic<bool> served = false;
+        QueueProbe(served);
+        return TestEnvironment::WaitFor([&] { return served.load(); });
     }
 
     TListsEnvironment FEnvironment;
@@ -274,7 +279,13 @@ TEST_F(ScriptedLists, ARemovalTakesTheUsersOwnTrackOfThatAID)
 // went first must hear nothing more.
 TEST_F(ScriptedLists, AListGoneBeforeTheWebClientHearsNothingMore)
 {
-    Script([&](const std::string &Act, const std::string &) -> TScriptedSite::TAnswer {
+    std::atomic<bool> probeArrived = false;
+    Script([&](const std::string &Act, const std::string &Body) -> TScriptedSite::TAnswer {
+        if (FormValue(Body, "search_q") == "probe") {
+            probeArrived = true;
+            FGate.Wait();
+            return {200, QString::fromStdString(ListAnswer({}))};
+        }
         if (Act == "add")
             return {200,
                 QString::fromStdString(
@@ -286,8 +297,12 @@ TEST_F(ScriptedLists, AListGoneBeforeTheWebClientHearsNothingMore)
     TVKEmulationMyMusicManager &myMusic = Manager().MyMusicManager();
     const std::size_t addedHandlers = myMusic.OnTrackAddedEventsList().Count();
     const std::size_t deletedHandlers = myMusic.OnTrackDeletedEventsList().Count();
-    // The queue has just started a request: the next start is an interval away.
-    ASSERT_TRUE(QueueServedEarlierRequests());
+    // The queue has just started a request, whose answer the site holds: the
+    // next start is an interval away, on a machine however loaded, as the
+    // lists are made and go without waiting for that answer.
+    std::atomic<bool> probeServed = false;
+    QueueProbe(probeServed);
+    ASSERT_TRUE(TestEnvironment::WaitFor([&] { return probeArrived.load(); }));
     {
         TVKSearchAudioData search(Manager(), PageSize);
         TVKUserAudioData mine(Manager(), PageSize);
@@ -298,6 +313,8 @@ TEST_F(ScriptedLists, AListGoneBeforeTheWebClientHearsNothingMore)
     }
     EXPECT_EQ(myMusic.OnTrackAddedEventsList().Count(), addedHandlers) << "no handler is left behind";
     EXPECT_EQ(myMusic.OnTrackDeletedEventsList().Count(), deletedHandlers);
+    FGate.Open();
+    ASSERT_TRUE(TestEnvironment::WaitFor([&] { return probeServed.load(); }));
     TVKUserAudioData survivor(Manager(), PageSize);
     TListEvents events(survivor);
     Manager().MyMusicManager().AddToMyMusic(
